@@ -31,8 +31,6 @@ constexpr char kRefusal[] =
     "The format must have the initials '*.name_format' or, if there, must be blank.\r\n"
     "Application not compiled.";
 constexpr char kAnyFormat[] = "*.*";
-constexpr char kScriptFileName[] = "ScriptFileName0";
-constexpr char kScriptFile[] = "scriptFile0";
 constexpr char kMainIcon[] = "MAINICON";
 constexpr DWORD kCopyChunk = 8u << 20;
 
@@ -135,8 +133,8 @@ bool WriteSetup(const std::string& setupPath, const std::string& iconPath, const
         package.AppendSection(sections::SlotSection(sections::kFileName, number), FileNamePart(files[slot].path));
         package.AppendFileSection(sections::SlotSection(sections::kFile, number), files[slot]);
     }
-    package.AppendSection(kScriptFileName, projectName + ".txt");
-    package.AppendSection(kScriptFile, scriptText);
+    package.AppendSection(sections::kScriptFileName, projectName + ".txt");
+    package.AppendSection(sections::kScriptFile, scriptText);
     package.Finish();
     return iconChanged;
 }
@@ -174,8 +172,8 @@ void TFormCreating::ButCompileClick() {
         return;
     }
     RemoveFileSlots();
-    RemoveSections(kScriptFileName, SelfImage);
-    RemoveSections(kScriptFile, SelfImage);
+    RemoveSections(sections::kScriptFileName, SelfImage);
+    RemoveSections(sections::kScriptFile, SelfImage);
     const std::string scriptText = WriteProjectScript(ScriptOfFields());
     const std::vector<ProjectFile> files = OpenProjectFiles(ProjectFiles());
     WriteStringToFile(scriptText, scriptPath);

@@ -82,11 +82,9 @@ void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant varia
     EditVersion.SetText(script.NextValue(k::kVersion));
     EditManuf.SetText(script.NextValue(k::kManuf));
 
-    const std::string countText = script.NextValue(k::kCountFiles);
-    const std::optional<int> count = ParseDecimal(countText);
-    if (!count) throw PlatformError("'" + countText + "' is not a valid integer value.");
+    const int count = ParseCount(script.NextValue(k::kCountFiles));
     // Lines past the end would only add empty entries, endlessly for a damaged count.
-    const int64_t files = std::min<int64_t>(*count, static_cast<int64_t>(script.RemainingLines()));
+    const int64_t files = std::min<int64_t>(count, static_cast<int64_t>(script.RemainingLines()));
     int slot = 0;
     for (int64_t i = 0; i < files; ++i) {
         const std::string path = script.NextLine();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/ControlIds.h"
+#include "builder/CreateIds.h"
 #include "app/Role.h"
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
@@ -53,7 +53,7 @@ std::vector<std::string> TFormCreating::ProjectFiles() const {
 
 Label& TFormCreating::NextCaption(HWND parent, int left, int top, const char* text) {
     Label& caption = captions_.at(captionCount_);
-    caption.Create(parent, ids::FieldCaptions + static_cast<int>(captionCount_),
+    caption.Create(parent, static_cast<int>(BuilderId::FieldCaptions) + static_cast<int>(captionCount_),
                    {left, top, kFullWidth - (left - kMargin), kCaptionHeight}, text);
     ++captionCount_;
     return caption;
@@ -61,16 +61,16 @@ Label& TFormCreating::NextCaption(HWND parent, int left, int top, const char* te
 
 void TFormCreating::CreateControls() {
     HWND form = Handle();
-    GroupApplication.Create(form, ids::GroupApplication, {8, 8, 313, 566}, "Setup Configuration");
-    GroupBox1.Create(form, ids::GroupBox1, {328, 8, 313, 566}, "Design Form");
+    GroupApplication.Create(form, BuilderId::GroupApplication, {8, 8, 313, 566}, "Setup Configuration");
+    GroupBox1.Create(form, BuilderId::GroupBox1, {328, 8, 313, 566}, "Design Form");
     CreateConfigurationGroup();
     CreateDesignGroup();
 
-    Label5.Create(form, ids::Label5, {12, 592, 200, 16}, kWebAddress);
+    Label5.Create(form, BuilderId::Label5, {12, 592, 200, 16}, kWebAddress);
     Label5.OnClick = [this] { Label5Click(); };
-    ButCompile.Create(form, ids::ButCompile, {472, 588, 81, 25}, "Compile");
+    ButCompile.Create(form, BuilderId::ButCompile, {472, 588, 81, 25}, "Compile");
     ButCompile.OnClick = [this] { ButCompileClick(); };
-    ButClose.Create(form, ids::ButClose, {560, 588, 81, 25}, "Close");
+    ButClose.Create(form, BuilderId::ButClose, {560, 588, 81, 25}, "Close");
     ButClose.OnClick = [this] { ButCloseClick(); };
 }
 
@@ -78,70 +78,70 @@ void TFormCreating::CreateConfigurationGroup() {
     HWND group = GroupApplication.Handle();
     int top = 22;
     NextCaption(group, kMargin, top, "Project Name:");
-    EditProject.Create(group, ids::EditProject, FieldAt(top), kInitialProject);
+    EditProject.Create(group, BuilderId::EditProject, FieldAt(top), kInitialProject);
     EditProject.OnChange = [this] { EditProjectChange(); };
-    ButProject.Create(group, ids::ButProject, ButtonBeside(top), "Browser");
+    ButProject.Create(group, BuilderId::ButProject, ButtonBeside(top), "Browser");
     ButProject.OnClick = [this] { ButProjectClick(); };
 
     top += kRow;
     NextCaption(group, kMargin, top, "Project Folder:");
-    EditFolder.Create(group, ids::EditFolder, FieldAt(top), "");
-    ButFolder.Create(group, ids::ButFolder, ButtonBeside(top), "Browser");
+    EditFolder.Create(group, BuilderId::EditFolder, FieldAt(top), "");
+    ButFolder.Create(group, BuilderId::ButFolder, ButtonBeside(top), "Browser");
     ButFolder.OnClick = [this] { ButFolderClick(); };
 
     top += kRow;
     NextCaption(group, kMargin, top, "Product Name:");
-    EditProduct.Create(group, ids::EditProduct, FieldAt(top, kFullWidth), "My Product");
+    EditProduct.Create(group, BuilderId::EditProduct, FieldAt(top, kFullWidth), "My Product");
     top += kRow;
     NextCaption(group, kMargin, top, "Product Version:");
-    EditVersion.Create(group, ids::EditVersion, FieldAt(top, kFullWidth), "1.05");
+    EditVersion.Create(group, BuilderId::EditVersion, FieldAt(top, kFullWidth), "1.05");
     top += kRow;
     NextCaption(group, kMargin, top, "Manufacturing Organization::");
-    EditManuf.Create(group, ids::EditManuf, FieldAt(top, kFullWidth), "My Company");
+    EditManuf.Create(group, BuilderId::EditManuf, FieldAt(top, kFullWidth), "My Company");
 
     top += kRow;
     NextCaption(group, kMargin, top, "Files Project:");
     const int listTop = top + kCaptionToField;
     constexpr int kListHeight = 150;
-    ListView1.Create(group, ids::ListView1, {kMargin, listTop, kFieldWidth, kListHeight});
-    ListBox1.Create(group, ids::ListBox1, {kMargin, listTop, kFieldWidth, kListHeight}, true);
+    ListView1.Create(group, BuilderId::ListView1, {kMargin, listTop, kFieldWidth, kListHeight});
+    ListBox1.Create(group, BuilderId::ListBox1, {kMargin, listTop, kFieldWidth, kListHeight}, true);
     ListBox1.SetVisible(false);
-    ButInsert.Create(group, ids::ButInsert, {kButtonLeft, listTop, kButtonWidth, kButtonHeight},
+    ButInsert.Create(group, BuilderId::ButInsert, {kButtonLeft, listTop, kButtonWidth, kButtonHeight},
                      "Insert");
     ButInsert.OnClick = [this] { ButInsertClick(); };
-    ButDelete.Create(group, ids::ButDelete,
+    ButDelete.Create(group, BuilderId::ButDelete,
                      {kButtonLeft, listTop + kButtonHeight + 6, kButtonWidth, kButtonHeight},
                      "Delete");
     ButDelete.OnClick = [this] { ButDeleteClick(); };
     top = listTop + kListHeight + 5;
-    LabTamanho.Create(group, ids::LabTamanho, {kMargin, top, kFullWidth, kCaptionHeight}, "");
+    LabTamanho.Create(group, BuilderId::LabTamanho, {kMargin, top, kFullWidth, kCaptionHeight}, "");
 
     top += 24;
     NextCaption(group, kMargin, top, "Application ShortCuts:");
-    EditShortCut.Create(group, ids::EditShortCut, FieldAt(top), "");
-    ButShortCut.Create(group, ids::ButShortCut, ButtonBeside(top), "Browser");
+    EditShortCut.Create(group, BuilderId::EditShortCut, FieldAt(top), "");
+    ButShortCut.Create(group, BuilderId::ButShortCut, ButtonBeside(top), "Browser");
     ButShortCut.OnClick = [this] { ButShortCutClick(); };
 
     top += kRow - 4;
-    CheckStart.Create(group, ids::CheckStart, {kMargin, top, 84, 20}, "Start Menu", true);
-    CheckDesktop.Create(group, ids::CheckDesktop, {kMargin + 90, top, 70, 20}, "Desktop", true);
-    CheckQuick.Create(group, ids::CheckQuick, {kMargin + 166, top, 131, 20}, "Quick Launch Bar",
+    CheckStart.Create(group, BuilderId::CheckStart, {kMargin, top, 84, 20}, "Start Menu", true);
+    CheckDesktop.Create(group, BuilderId::CheckDesktop, {kMargin + 90, top, 70, 20}, "Desktop", true);
+    CheckQuick.Create(group, BuilderId::CheckQuick, {kMargin + 166, top, 131, 20}, "Quick Launch Bar",
                       false);
 
     top += 28;
     NextCaption(group, kMargin, top, "Formato de Arquivos:");
-    EditFormat.Create(group, ids::EditFormat, FieldAt(top, kFullWidth), "*.*");
+    EditFormat.Create(group, BuilderId::EditFormat, FieldAt(top, kFullWidth), "*.*");
 }
 
 void TFormCreating::CreateDesignGroup() {
     HWND group = GroupBox1.Handle();
     int top = 22;
     NextCaption(group, kMargin, top, "Big Image:");
-    EditImage.Create(group, ids::EditImage, FieldAt(top), "");
-    ButImageBig.Create(group, ids::ButImageBig, ButtonBeside(top), "Browser");
+    EditImage.Create(group, BuilderId::EditImage, FieldAt(top), "");
+    ButImageBig.Create(group, BuilderId::ButImageBig, ButtonBeside(top), "Browser");
     ButImageBig.OnClick = [this] { ButImageBigClick(); };
     const int previewTop = top + kRow;
-    ImageSetup.Create(group, ids::ImageSetup, {kMargin, previewTop, 87, 175});
+    ImageSetup.Create(group, BuilderId::ImageSetup, {kMargin, previewTop, 87, 175});
     ImageSetup.Assign(ResourceBytes("PREVIEW_BIG"));
 
     // The small image and the icon stand in a column beside the big preview.
@@ -149,37 +149,37 @@ void TFormCreating::CreateDesignGroup() {
     constexpr int kColumnWidth = kFullWidth - (kColumn - kMargin);
     top = previewTop;
     NextCaption(group, kColumn, top, "Small Image:");
-    EditSmall.Create(group, ids::EditSmall,
+    EditSmall.Create(group, BuilderId::EditSmall,
                      {kColumn, top + kCaptionToField, kColumnWidth, kEditHeight}, "");
-    ButImageSmall.Create(group, ids::ButImageSmall,
+    ButImageSmall.Create(group, BuilderId::ButImageSmall,
                          {kColumn, top + 42, kButtonWidth, kButtonHeight}, "Browser");
     ButImageSmall.OnClick = [this] { ButImageSmallClick(); };
-    ImageSmall.Create(group, ids::ImageSmall, {kMargin + kFullWidth - 62, top + 42, 62, 61});
+    ImageSmall.Create(group, BuilderId::ImageSmall, {kMargin + kFullWidth - 62, top + 42, 62, 61});
     ImageSmall.Assign(ResourceBytes("PREVIEW_SMALL"));
 
     top += 114;
     NextCaption(group, kColumn, top, "Icon Setup:");
-    EditIcon.Create(group, ids::EditIcon,
+    EditIcon.Create(group, BuilderId::EditIcon,
                     {kColumn, top + kCaptionToField, kColumnWidth, kEditHeight}, "My Icon");
-    ButIcon.Create(group, ids::ButIcon, {kColumn, top + 42, kButtonWidth, kButtonHeight},
+    ButIcon.Create(group, BuilderId::ButIcon, {kColumn, top + 42, kButtonWidth, kButtonHeight},
                    "Browser");
     ButIcon.OnClick = [this] { ButIconClick(); };
-    ImageIcon.Create(group, ids::ImageIcon, {kMargin + kFullWidth - 41, top + 42, 41, 41});
+    ImageIcon.Create(group, BuilderId::ImageIcon, {kMargin + kFullWidth - 41, top + 42, 41, 41});
     ImageIcon.Assign(ResourceBytes("PREVIEW_ICON"));
 
     top = previewTop + 175 + 14;
     NextCaption(group, kMargin, top, "License File:");
-    EditLicense.Create(group, ids::EditLicense, FieldAt(top), "");
-    Button3.Create(group, ids::Button3, ButtonBeside(top), "Browser");
+    EditLicense.Create(group, BuilderId::EditLicense, FieldAt(top), "");
+    Button3.Create(group, BuilderId::Button3, ButtonBeside(top), "Browser");
     Button3.OnClick = [this] { Button3Click(); };
     top += kRow;
     NextCaption(group, kMargin, top, "Destination Installation:");
-    EditDestination.Create(group, ids::EditDestination, FieldAt(top, kFullWidth),
+    EditDestination.Create(group, BuilderId::EditDestination, FieldAt(top, kFullWidth),
                            "C:\\Program Files\\");
     top += kRow;
     NextCaption(group, kMargin, top, "Globally Unique Identifiers (GUID)");
-    EditGUID.Create(group, ids::EditGUID, FieldAt(top), "");
-    Button4.Create(group, ids::Button4, ButtonBeside(top), "Generate");
+    EditGUID.Create(group, BuilderId::EditGUID, FieldAt(top), "");
+    Button4.Create(group, BuilderId::Button4, ButtonBeside(top), "Generate");
     Button4.OnClick = [this] { Button4Click(); };
 }
 

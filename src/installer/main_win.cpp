@@ -1,6 +1,6 @@
 #include "installer/main.h"
 
-#include "app/ControlIds.h"
+#include "installer/mainIds.h"
 #include "app/Role.h"
 #include "package/ExeMod.h"
 #include "ui/Application_win.h"
@@ -22,19 +22,19 @@ void TFormInstall::Create() { Form::Create({"TFormInstall", "", kClientWidth, kC
 
 void TFormInstall::CreateControls() {
     HWND form = Handle();
-    Panel1.Create(form, ids::Panel1, kPageBounds);
-    for (auto [panel, id] : {std::pair{&Panel2, ids::Panel2}, {&Panel3, ids::Panel3},
-                             {&Panel4, ids::Panel4}, {&Panel5, ids::Panel5}, {&Panel6, ids::Panel6},
-                             {&PanelUninstall, ids::PanelUninstall}}) {
+    Panel1.Create(form, WizardId::Panel1, kPageBounds);
+    for (auto [panel, id] : {std::pair{&Panel2, WizardId::Panel2}, {&Panel3, WizardId::Panel3},
+                             {&Panel4, WizardId::Panel4}, {&Panel5, WizardId::Panel5}, {&Panel6, WizardId::Panel6},
+                             {&PanelUninstall, WizardId::PanelUninstall}}) {
         panel->Create(form, id, kPageBounds);
         panel->SetVisible(false);
     }
-    PanelWizard.Create(form, ids::PanelWizard,
+    PanelWizard.Create(form, WizardId::PanelWizard,
                        {0, kClientHeight - kButtonBarHeight, kClientWidth, kButtonBarHeight});
     HWND bar = PanelWizard.Handle();
-    ButBack.Create(bar, ids::ButBack, {262, 14, 81, 25}, "< Back");
-    ButNext.Create(bar, ids::ButNext, {343, 14, 81, 25}, "Next >");
-    ButCancel.Create(bar, ids::ButCancel, {435, 14, 81, 25}, "Cancel");
+    ButBack.Create(bar, WizardId::ButBack, {262, 14, 81, 25}, "< Back");
+    ButNext.Create(bar, WizardId::ButNext, {343, 14, 81, 25}, "Next >");
+    ButCancel.Create(bar, WizardId::ButCancel, {435, 14, 81, 25}, "Cancel");
     ButCancel.OnClick = [this] { Close(); };
 }
 

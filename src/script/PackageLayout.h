@@ -9,6 +9,9 @@ namespace kolvane::package_sections {
 inline constexpr std::string_view kFileName = "YourFileName";
 inline constexpr std::string_view kFile = "YourFile";
 inline constexpr std::string_view kLicense = "license0";
+// The project script travels as its file name and its text.
+inline constexpr std::string_view kScriptFileName = "ScriptFileName0";
+inline constexpr std::string_view kScriptFile = "scriptFile0";
 
 // `prefix` followed by the slot in decimal: "YourFile0", "YourFile12".
 inline std::string SlotSection(std::string_view prefix, int slot) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <stdexcept>
 
 namespace kolvane {
 
@@ -78,6 +79,12 @@ std::optional<int> ParseDecimal(std::string_view text) {
     auto [end, error] = std::from_chars(first, last, value);
     if (first == last || error != std::errc() || end != last) return std::nullopt;
     return value;
+}
+
+int ParseCount(std::string_view text) {
+    const std::optional<int> count = ParseDecimal(text);
+    if (!count) throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value.");
+    return *count;
 }
 
 std::optional<std::string_view> ValueAfterKey(std::string_view line, std::string_view key) {

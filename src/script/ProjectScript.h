@@ -87,6 +87,10 @@ private:
 // A decimal integer as the count line writes it; nullopt when the text is not one.
 std::optional<int> ParseDecimal(std::string_view text);
 
+// The value of a "CountFiles=" line; a text that is no decimal integer throws
+// std::runtime_error with the reader's message, such as: 'x' is not a valid integer value.
+int ParseCount(std::string_view text);
+
 // The installer's reading: the rest of `line` when it begins with `key` exactly.
 std::optional<std::string_view> ValueAfterKey(std::string_view line, std::string_view key);
 

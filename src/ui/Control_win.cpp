@@ -61,12 +61,12 @@ void RegisterPanelClass() {
 
 }  // namespace
 
-void Control::CreateHandle(HWND parent, int id, Bounds bounds, const char* windowClass,
+void Control::CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
                            std::string_view text, DWORD style, DWORD exStyle) {
     handle_ = CreateWindowExA(exStyle, windowClass, std::string(text).c_str(),
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, bounds.left, bounds.top,
                               bounds.width, bounds.height, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id.value)),
                               GetModuleHandleA(nullptr), nullptr);
     SetPropA(handle_, kControlProperty, this);
     SendMessageA(handle_, WM_SETFONT, SendMessageA(parent, WM_GETFONT, 0, 0), FALSE);
@@ -95,7 +95,7 @@ void Control::BringToFront() {
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Label::Create(HWND parent, int id, Bounds bounds, std::string_view caption, DWORD style) {
+void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, DWORD style) {
     CreateHandle(parent, id, bounds, "STATIC", caption, SS_LEFT | SS_NOPREFIX | style);
 }
 
@@ -112,7 +112,7 @@ LRESULT CALLBACK LinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-void LinkLabel::Create(HWND parent, int id, Bounds bounds, std::string_view caption) {
+void LinkLabel::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption) {
     Label::Create(parent, id, bounds, caption, SS_NOTIFY);
     SetWindowSubclass(Handle(), LinkProc, 0, 0);
 }
@@ -121,7 +121,7 @@ void LinkLabel::Command(WORD code) {
     if (code == STN_CLICKED && OnClick) RunHandler(OnClick);
 }
 
-void Button::Create(HWND parent, int id, Bounds bounds, std::string_view caption) {
+void Button::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption) {
     CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON);
 }
 
@@ -129,7 +129,7 @@ void Button::Command(WORD code) {
     if (code == BN_CLICKED && OnClick) RunHandler(OnClick);
 }
 
-void CheckBox::Create(HWND parent, int id, Bounds bounds, std::string_view caption, bool checked) {
+void CheckBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked) {
     CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX);
     SetChecked(checked);
 }
@@ -143,12 +143,12 @@ void CheckBox::Command(WORD code) {
     if (code == BN_CLICKED && OnClick) RunHandler(OnClick);
 }
 
-void RadioButton::Create(HWND parent, int id, Bounds bounds, std::string_view caption, bool checked) {
+void RadioButton::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked) {
     CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTORADIOBUTTON);
     SetChecked(checked);
 }
 
-void Edit::Create(HWND parent, int id, Bounds bounds, std::string_view text) {
+void Edit::Create(HWND parent, ControlId id, Bounds bounds, std::string_view text) {
     CreateHandle(parent, id, bounds, "EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
 }
 
@@ -156,12 +156,12 @@ void Edit::Command(WORD code) {
     if (code == EN_CHANGE && OnChange) RunHandler(OnChange);
 }
 
-void Panel::Create(HWND parent, int id, Bounds bounds, DWORD style) {
+void Panel::Create(HWND parent, ControlId id, Bounds bounds, DWORD style) {
     RegisterPanelClass();
     CreateHandle(parent, id, bounds, kPanelClass, "", style, WS_EX_CONTROLPARENT);
 }
 
-void GroupBox::Create(HWND parent, int id, Bounds bounds, std::string_view caption) {
+void GroupBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption) {
     // Not clipping its children: the frame child paints no background of its own, the
     // group box paints it under the frame.
     Panel::Create(parent, id, bounds, 0);
@@ -173,7 +173,7 @@ void GroupBox::Create(HWND parent, int id, Bounds bounds, std::string_view capti
     SetPropA(Handle(), kFrameProperty, frame);
 }
 
-void ListBox::Create(HWND parent, int id, Bounds bounds, bool multiSelect) {
+void ListBox::Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect) {
     CreateHandle(parent, id, bounds, "LISTBOX", "",
                  WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                      (multiSelect ? LBS_EXTENDEDSEL : 0),

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/ControlId.h"
+
 namespace kolvane {
 
 struct Bounds {
@@ -45,7 +47,7 @@ public:
     virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
 
 protected:
-    void CreateHandle(HWND parent, int id, Bounds bounds, const char* windowClass,
+    void CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
                       std::string_view text, DWORD style, DWORD exStyle = 0);
 
 private:
@@ -54,27 +56,27 @@ private:
 
 class Label : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption, DWORD style = 0);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, DWORD style = 0);
 };
 
 // A label that reacts to clicks and shows the hand cursor, for a web address.
 class LinkLabel : public Label {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
     void Command(WORD code) override;
     std::function<void()> OnClick;
 };
 
 class Button : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
     void Command(WORD code) override;
     std::function<void()> OnClick;
 };
 
 class CheckBox : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption, bool checked);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked);
     bool Checked() const;
     void SetChecked(bool checked);
     void Command(WORD code) override;
@@ -83,12 +85,12 @@ public:
 
 class RadioButton : public CheckBox {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption, bool checked);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked);
 };
 
 class Edit : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view text);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view text);
     void Command(WORD code) override;
     std::function<void()> OnChange;
 };
@@ -97,18 +99,18 @@ public:
 // notifications up to the form.
 class Panel : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, DWORD style = WS_CLIPCHILDREN);
+    void Create(HWND parent, ControlId id, Bounds bounds, DWORD style = WS_CLIPCHILDREN);
 };
 
 // A container with a titled frame; children take positions inside it.
 class GroupBox : public Panel {
 public:
-    void Create(HWND parent, int id, Bounds bounds, std::string_view caption);
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
 };
 
 class ListBox : public Control {
 public:
-    void Create(HWND parent, int id, Bounds bounds, bool multiSelect);
+    void Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect);
     int Count() const;
     std::string Item(int index) const;
     void Add(std::string_view text);

@@ -11,7 +11,7 @@ constexpr char kImageClass[] = "KolvaneImage";
 
 }  // namespace
 
-void Image::Create(HWND parent, int id, Bounds bounds) {
+void Image::Create(HWND parent, ControlId id, Bounds bounds) {
     static const bool registered = [] {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = &Image::WindowProc;

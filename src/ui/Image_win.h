@@ -12,7 +12,7 @@ namespace kolvane {
 // Windows bitmap, icon and both kinds of metafile.
 class Image : public Control {
   public:
-    void Create(HWND parent, int id, Bounds bounds);
+    void Create(HWND parent, ControlId id, Bounds bounds);
     // Shows the picture held in `bytes`; false, keeping the picture shown, when they are
     // no picture of a known kind.
     bool Assign(std::string_view bytes);

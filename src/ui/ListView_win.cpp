@@ -2,7 +2,7 @@
 
 namespace kolvane {
 
-void ListView::Create(HWND parent, int id, Bounds bounds) {
+void ListView::Create(HWND parent, ControlId id, Bounds bounds) {
     CreateHandle(parent, id, bounds, WC_LISTVIEWA, "",
                  WS_TABSTOP | LVS_LIST | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(Handle(), LVS_EX_GRIDLINES);

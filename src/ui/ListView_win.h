@@ -14,7 +14,7 @@ namespace kolvane {
 // at once, grid lines.
 class ListView : public Control {
   public:
-    void Create(HWND parent, int id, Bounds bounds);
+    void Create(HWND parent, ControlId id, Bounds bounds);
     int Count() const;
     void Add(std::string_view caption, int imageIndex);
     void Delete(int index);

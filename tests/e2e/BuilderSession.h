@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "builder/CreateIds.h"
 
 namespace kolvane::e2e {
 
@@ -21,16 +22,16 @@ struct Builder {
           window(process.WaitForWindow("TFormCreating", kBuilderCaption)) {}
     ~Builder() { PostMessageA(window, WM_CLOSE, 0, 0); }
 
-    HWND operator[](int id) const { return Control(window, id); }
-    std::string Field(int id) const { return Text(Control(window, id)); }
-    void ExpectFields(std::initializer_list<std::pair<int, std::string>> fields) const {
+    HWND operator[](ControlId id) const { return Control(window, id); }
+    std::string Field(ControlId id) const { return Text(Control(window, id)); }
+    void ExpectFields(std::initializer_list<std::pair<BuilderId, std::string>> fields) const {
         for (const auto& [id, expected] : fields)
-            EXPECT_EQ(Field(id), expected) << "control " << id;
+            EXPECT_EQ(Field(id), expected) << "control " << static_cast<int>(id);
     }
     // A button whose handler runs to its end without a dialog.
-    void Press(int buttonId) const { ClickAndWait(Control(window, buttonId)); }
+    void Press(ControlId buttonId) const { ClickAndWait(Control(window, buttonId)); }
     // A button that opens a dialog.
-    void Open(int buttonId) const { Click(Control(window, buttonId)); }
+    void Open(ControlId buttonId) const { Click(Control(window, buttonId)); }
 
     std::string folder;
     Process process;

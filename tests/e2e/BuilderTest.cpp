@@ -6,7 +6,7 @@
 
 #include "BuilderSession.h"
 #include "Driver.h"
-#include "app/ControlIds.h"
+#include "builder/CreateIds.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -16,26 +16,26 @@ TEST(Builder, StartsWithTheInitialFieldsAndAnEmptyScript) {
     Builder builder(folder);
     EXPECT_EQ(Text(builder.window), kBuilderCaption);
     builder.ExpectFields({
-        {ids::EditProject, "My Project"},
-        {ids::EditFolder, folder},
-        {ids::EditProduct, "My Product"},
-        {ids::EditVersion, "1.05"},
-        {ids::EditManuf, "My Company"},
-        {ids::LabTamanho, ""},
-        {ids::EditShortCut, ""},
-        {ids::EditFormat, "*.*"},
-        {ids::EditImage, folder},
-        {ids::EditSmall, folder},
-        {ids::EditLicense, ""},
-        {ids::EditDestination, "C:\\Program Files\\"},
-        {ids::EditGUID, ""},
-        {ids::EditIcon, "My Icon"},
+        {BuilderId::EditProject, "My Project"},
+        {BuilderId::EditFolder, folder},
+        {BuilderId::EditProduct, "My Product"},
+        {BuilderId::EditVersion, "1.05"},
+        {BuilderId::EditManuf, "My Company"},
+        {BuilderId::LabTamanho, ""},
+        {BuilderId::EditShortCut, ""},
+        {BuilderId::EditFormat, "*.*"},
+        {BuilderId::EditImage, folder},
+        {BuilderId::EditSmall, folder},
+        {BuilderId::EditLicense, ""},
+        {BuilderId::EditDestination, "C:\\Program Files\\"},
+        {BuilderId::EditGUID, ""},
+        {BuilderId::EditIcon, "My Icon"},
     });
-    EXPECT_TRUE(IsChecked(builder[ids::CheckStart]));
-    EXPECT_TRUE(IsChecked(builder[ids::CheckDesktop]));
-    EXPECT_FALSE(IsChecked(builder[ids::CheckQuick]));
-    EXPECT_TRUE(ListViewCaptions(builder[ids::ListView1]).empty());
-    EXPECT_FALSE(IsVisible(builder[ids::ListBox1]));
+    EXPECT_TRUE(IsChecked(builder[BuilderId::CheckStart]));
+    EXPECT_TRUE(IsChecked(builder[BuilderId::CheckDesktop]));
+    EXPECT_FALSE(IsChecked(builder[BuilderId::CheckQuick]));
+    EXPECT_TRUE(ListViewCaptions(builder[BuilderId::ListView1]).empty());
+    EXPECT_FALSE(IsVisible(builder[BuilderId::ListBox1]));
     EXPECT_EQ(ReadFileBytes(folder + "My Project.txt"), "");
     Screenshot(builder.window, "builder-initial");
 }
@@ -50,35 +50,35 @@ TEST(Builder, FileListAddsThroughTheDialogSkipsSameNamesDeletesAndTotals) {
     WriteSizedFile(second + "b.bin", 7);  // same name as a listed file: skipped
     WriteSizedFile(second + "C.bin", 1);  // differs from "c.bin" in case only: kept
     Builder builder(folder);
-    auto captions = [&] { return ListViewCaptions(builder[ids::ListView1]); };
-    auto paths = [&] { return ListBoxItems(builder[ids::ListBox1]); };
-    auto total = [&] { return builder.Field(ids::LabTamanho); };
+    auto captions = [&] { return ListViewCaptions(builder[BuilderId::ListView1]); };
+    auto paths = [&] { return ListBoxItems(builder[BuilderId::ListBox1]); };
+    auto total = [&] { return builder.Field(BuilderId::LabTamanho); };
 
-    builder.Open(ids::ButInsert);
+    builder.Open(BuilderId::ButInsert);
     CancelOpenDialog(builder.process);
     EXPECT_EQ(total(), "Total:  bytes");
 
-    builder.Open(ids::ButInsert);
+    builder.Open(BuilderId::ButInsert);
     ChooseFiles(builder.process, first, "\"a.bin\" \"b.bin\" \"c.bin\"");
     EXPECT_EQ(captions(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin"}));
     EXPECT_EQ(paths(),
               (std::vector<std::string>{first + "a.bin", first + "b.bin", first + "c.bin"}));
     EXPECT_EQ(total(), "Total: 1024 KB");  // exactly 1,048,576 bytes
 
-    builder.Open(ids::ButInsert);
+    builder.Open(BuilderId::ButInsert);
     ChooseFiles(builder.process, second, "\"b.bin\" \"C.bin\"");
     EXPECT_EQ(captions(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "C.bin"}));
     EXPECT_EQ(paths().back(), second + "C.bin");
     EXPECT_EQ(total(), "Total: 1 MB");  // one byte more
 
-    SelectListViewItems(builder[ids::ListView1], {0, 2});
-    builder.Press(ids::ButDelete);
+    SelectListViewItems(builder[BuilderId::ListView1], {0, 2});
+    builder.Press(BuilderId::ButDelete);
     EXPECT_EQ(captions(), (std::vector<std::string>{"b.bin", "C.bin"}));
     EXPECT_EQ(paths(), (std::vector<std::string>{first + "b.bin", second + "C.bin"}));
     EXPECT_EQ(total(), "Total: 1024 KB");
 
-    SelectListViewItems(builder[ids::ListView1], {0, 1});
-    builder.Press(ids::ButDelete);
+    SelectListViewItems(builder[BuilderId::ListView1], {0, 1});
+    builder.Press(BuilderId::ButDelete);
     EXPECT_TRUE(captions().empty());
     EXPECT_TRUE(paths().empty());
     EXPECT_EQ(total(), "Total:  bytes");
@@ -86,11 +86,11 @@ TEST(Builder, FileListAddsThroughTheDialogSkipsSameNamesDeletesAndTotals) {
     // A listed file that has gone stops the count with the file's error; the label keeps
     // its last total.
     WriteSizedFile(first + "gone.bin", 5);
-    builder.Open(ids::ButInsert);
+    builder.Open(BuilderId::ButInsert);
     ChooseFiles(builder.process, first, "gone.bin");
     EXPECT_EQ(total(), "Total: 5 bytes");
     DeleteFileA((first + "gone.bin").c_str());
-    builder.Open(ids::ButInsert);
+    builder.Open(BuilderId::ButInsert);
     CancelOpenDialog(builder.process);
     MessageBoxSeen error = WaitForMessageBox(builder.process);
     EXPECT_NE(error.text.find(first + "gone.bin"), std::string::npos) << error.text;
@@ -101,7 +101,7 @@ TEST(Builder, FileListAddsThroughTheDialogSkipsSameNamesDeletesAndTotals) {
 TEST(Builder, TheScriptFollowsTheProjectNameWhileItIsAFileName) {
     const std::string folder = FreshFolder("builder-naming");
     Builder builder(folder);
-    HWND project = builder[ids::EditProject];
+    HWND project = builder[BuilderId::EditProject];
     for (const char* typed : {"N", "Ne", "New"}) SetText(project, typed);
     EXPECT_TRUE(FileExists(folder + "New.txt"));
     for (const char* gone : {"My Project.txt", "N.txt", "Ne.txt"})
@@ -162,30 +162,30 @@ TEST(Builder, StartupLoadFillsEveryFieldFromTheScriptBesideTheProgram) {
                                                          "Format=*.wid"}));
         Builder builder(folder);
         builder.ExpectFields({
-            {ids::EditProject, "Loaded"},
-            {ids::EditFolder, "C:\\Out"},
-            {ids::EditProduct, "Widget"},
-            {ids::EditVersion, "2.5"},
-            {ids::EditManuf, "Acme=Works"},
-            {ids::LabTamanho, "Total: 1024 bytes"},
-            {ids::EditShortCut, "C:\\Apps\\widget.exe"},
-            {ids::EditIcon, folder + "setup.ico"},
-            {ids::EditImage, folder + "big.bmp"},
-            {ids::EditSmall, folder + "small.jpg"},
-            {ids::EditLicense, folder + "license.txt"},
-            {ids::EditDestination,
+            {BuilderId::EditProject, "Loaded"},
+            {BuilderId::EditFolder, "C:\\Out"},
+            {BuilderId::EditProduct, "Widget"},
+            {BuilderId::EditVersion, "2.5"},
+            {BuilderId::EditManuf, "Acme=Works"},
+            {BuilderId::LabTamanho, "Total: 1024 bytes"},
+            {BuilderId::EditShortCut, "C:\\Apps\\widget.exe"},
+            {BuilderId::EditIcon, folder + "setup.ico"},
+            {BuilderId::EditImage, folder + "big.bmp"},
+            {BuilderId::EditSmall, folder + "small.jpg"},
+            {BuilderId::EditLicense, folder + "license.txt"},
+            {BuilderId::EditDestination,
              c.expectedDestination.empty() ? folder.substr(0, 3) : c.expectedDestination},
-            {ids::EditFormat, "*.wid"},
+            {BuilderId::EditFormat, "*.wid"},
         });
-        EXPECT_EQ(ListViewCaptions(builder[ids::ListView1]),
+        EXPECT_EQ(ListViewCaptions(builder[BuilderId::ListView1]),
                   (std::vector<std::string>{"one.txt", "two.dat"}));
-        EXPECT_EQ(ListBoxItems(builder[ids::ListBox1]),
+        EXPECT_EQ(ListBoxItems(builder[BuilderId::ListBox1]),
                   (std::vector<std::string>{folder + "one.txt", folder + "two.dat"}));
         // "start=0" never clears a box; the others tick theirs.
-        EXPECT_TRUE(IsChecked(builder[ids::CheckStart]));
-        EXPECT_TRUE(IsChecked(builder[ids::CheckDesktop]));
-        EXPECT_TRUE(IsChecked(builder[ids::CheckQuick]));
-        const std::string guid = builder.Field(ids::EditGUID);
+        EXPECT_TRUE(IsChecked(builder[BuilderId::CheckStart]));
+        EXPECT_TRUE(IsChecked(builder[BuilderId::CheckDesktop]));
+        EXPECT_TRUE(IsChecked(builder[BuilderId::CheckQuick]));
+        const std::string guid = builder.Field(BuilderId::EditGUID);
         if (c.expectedGuid.empty()) {
             EXPECT_TRUE(std::regex_match(guid, kGuidPattern)) << guid;
         } else {
@@ -208,8 +208,8 @@ TEST(Builder, ADamagedFileCountStopsAtTheScriptsEndWithAnError) {
     EXPECT_NE(error.text.find("C:\\missing\\app.exe"), std::string::npos) << error.text;
     Press(error);
     HWND window = program.WaitForWindow("TFormCreating", kBuilderCaption);
-    EXPECT_EQ(Text(Control(window, ids::EditProduct)), "P");
-    EXPECT_EQ(ListViewCaptions(Control(window, ids::ListView1)),
+    EXPECT_EQ(Text(Control(window, BuilderId::EditProduct)), "P");
+    EXPECT_EQ(ListViewCaptions(Control(window, BuilderId::ListView1)),
               std::vector<std::string>{"app.exe"});
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
@@ -226,20 +226,20 @@ TEST(Builder, OpeningAScriptElsewhereRenamesAndLoadsTheCurrentScript) {
                "Size=3 bytes", "GUID={01234567-89AB-CDEF-0123-456789ABCDEF}", "Format="}));
     WriteFileBytes(elsewhere + "Other.txt", Lines({"Project=Other", "Folder=", "Product=Beta"}));
     Builder builder(folder);
-    ASSERT_EQ(builder.Field(ids::EditProject), "Other");  // the start-up load renamed it already
-    SetText(builder[ids::EditProject], "Mine");
-    SetText(builder[ids::EditProduct], "Typed");
+    ASSERT_EQ(builder.Field(BuilderId::EditProject), "Other");  // the start-up load renamed it already
+    SetText(builder[BuilderId::EditProject], "Mine");
+    SetText(builder[BuilderId::EditProduct], "Typed");
     ASSERT_TRUE(FileExists(folder + "Mine.txt"));
 
-    builder.Open(ids::ButProject);
+    builder.Open(BuilderId::ButProject);
     ChooseFiles(builder.process, elsewhere, "Other.txt");
-    EXPECT_EQ(builder.Field(ids::EditProject), "Other");
+    EXPECT_EQ(builder.Field(BuilderId::EditProject), "Other");
     EXPECT_TRUE(FileExists(folder + "Other.txt"));
     EXPECT_FALSE(FileExists(folder + "Mine.txt"));
-    EXPECT_EQ(builder.Field(ids::EditProduct),
+    EXPECT_EQ(builder.Field(BuilderId::EditProduct),
               "Alpha");  // the builder's script, not the chosen one
-    EXPECT_EQ(ListViewCaptions(builder[ids::ListView1]), std::vector<std::string>{"one.txt"});
-    EXPECT_EQ(builder.Field(ids::LabTamanho), "Total: 3 bytes");
+    EXPECT_EQ(ListViewCaptions(builder[BuilderId::ListView1]), std::vector<std::string>{"one.txt"});
+    EXPECT_EQ(builder.Field(BuilderId::LabTamanho), "Total: 3 bytes");
 }
 
 TEST(Builder, FolderBrowserStartsAtTheProjectFolderAndCancelKeepsIt) {
@@ -247,7 +247,7 @@ TEST(Builder, FolderBrowserStartsAtTheProjectFolderAndCancelKeepsIt) {
     Builder builder(folder);
     const std::string shown = folder.substr(0, folder.size() - 1);  // no trailing backslash
 
-    builder.Open(ids::ButFolder);
+    builder.Open(BuilderId::ButFolder);
     HWND browser = WaitForFolderBrowser(builder.process);
     EXPECT_EQ(SelectedFolderName(browser), "builder-browse");
     EXPECT_FALSE(IsWindowEnabled(builder.window));
@@ -255,16 +255,16 @@ TEST(Builder, FolderBrowserStartsAtTheProjectFolderAndCancelKeepsIt) {
     PressButton(browser, IDOK);
     WaitUntilGone(browser);
     Sync(builder.window);
-    EXPECT_EQ(builder.Field(ids::EditFolder), shown);
+    EXPECT_EQ(builder.Field(BuilderId::EditFolder), shown);
     EXPECT_TRUE(IsWindowEnabled(builder.window));
 
-    builder.Open(ids::ButFolder);
+    builder.Open(BuilderId::ButFolder);
     browser = WaitForFolderBrowser(builder.process);
     EXPECT_EQ(SelectedFolderName(browser), "builder-browse");
     PressButton(browser, IDCANCEL);
     WaitUntilGone(browser);
     Sync(builder.window);
-    EXPECT_EQ(builder.Field(ids::EditFolder), shown);
+    EXPECT_EQ(builder.Field(BuilderId::EditFolder), shown);
 }
 
 TEST(Builder, PickersFillTheirFieldsAndPreviews) {
@@ -281,23 +281,23 @@ TEST(Builder, PickersFillTheirFieldsAndPreviews) {
     Builder builder(folder);
 
     struct Step {
-        int button;
-        int field;
+        BuilderId button;
+        BuilderId field;
         std::string chosen;    // folder and name
         std::string expected;  // the field afterwards
         bool error;
     };
     const Step steps[] = {
-        {ids::ButImageBig, ids::EditImage, pictures + "big.bmp", pictures + "big.bmp", false},
-        {ids::ButImageSmall, ids::EditSmall, pictures + "small.jpg", pictures + "small.jpg", false},
+        {BuilderId::ButImageBig, BuilderId::EditImage, pictures + "big.bmp", pictures + "big.bmp", false},
+        {BuilderId::ButImageSmall, BuilderId::EditSmall, pictures + "small.jpg", pictures + "small.jpg", false},
         // Content that no decoder reads stops the picker before the field changes.
-        {ids::ButImageBig, ids::EditImage, pictures + "broken.jpg", pictures + "big.bmp", true},
+        {BuilderId::ButImageBig, BuilderId::EditImage, pictures + "broken.jpg", pictures + "big.bmp", true},
         // An icon is taken only when ".ico" stands somewhere in its path.
-        {ids::ButIcon, ids::EditIcon, pictures + "big.bmp", "My Icon", false},
-        {ids::ButIcon, ids::EditIcon, dotted + "plain.bmp", dotted + "plain.bmp", false},
-        {ids::ButIcon, ids::EditIcon, pictures + "setup.ico", pictures + "setup.ico", false},
-        {ids::Button3, ids::EditLicense, pictures + "terms.rtf", pictures + "terms.rtf", false},
-        {ids::ButShortCut, ids::EditShortCut, pictures + "app.exe", pictures + "app.exe", false},
+        {BuilderId::ButIcon, BuilderId::EditIcon, pictures + "big.bmp", "My Icon", false},
+        {BuilderId::ButIcon, BuilderId::EditIcon, dotted + "plain.bmp", dotted + "plain.bmp", false},
+        {BuilderId::ButIcon, BuilderId::EditIcon, pictures + "setup.ico", pictures + "setup.ico", false},
+        {BuilderId::Button3, BuilderId::EditLicense, pictures + "terms.rtf", pictures + "terms.rtf", false},
+        {BuilderId::ButShortCut, BuilderId::EditShortCut, pictures + "app.exe", pictures + "app.exe", false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.chosen);
@@ -319,8 +319,8 @@ TEST(Builder, GenerateGivesANewGuidEachTime) {
     Builder builder(FreshFolder("builder-guid"));
     std::vector<std::string> guids;
     for (int press = 0; press < 2; ++press) {
-        builder.Press(ids::Button4);
-        const std::string guid = builder.Field(ids::EditGUID);
+        builder.Press(BuilderId::Button4);
+        const std::string guid = builder.Field(BuilderId::EditGUID);
         EXPECT_TRUE(std::regex_match(guid, kGuidPattern)) << guid;
         guids.push_back(guid);
     }

@@ -5,7 +5,7 @@
 #include "BuilderSession.h"
 #include "Driver.h"
 #include "PackageReader.h"
-#include "app/ControlIds.h"
+#include "builder/CreateIds.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -17,7 +17,7 @@ constexpr char kRefusal[] =
 
 // Presses "Compile" and answers the box it ends with.
 MessageBoxSeen Compile(const Builder& builder) {
-    builder.Open(ids::ButCompile);
+    builder.Open(BuilderId::ButCompile);
     MessageBoxSeen box = WaitForMessageBox(builder.process);
     Press(box);
     Sync(builder.window);
@@ -28,11 +28,11 @@ MessageBoxSeen Compile(const Builder& builder) {
 struct CompilingBuilder : Builder {
     explicit CompilingBuilder(const std::string& name)
         : Builder(FreshFolder(name)), out(FreshFolder(name + "\\out")), files(FreshFolder(name + "\\files")) {
-        SetText((*this)[ids::EditFolder], out.substr(0, out.size() - 1));
-        SetText((*this)[ids::EditFormat], "");
+        SetText((*this)[BuilderId::EditFolder], out.substr(0, out.size() - 1));
+        SetText((*this)[BuilderId::EditFormat], "");
     }
-    std::string Setup() const { return out + Field(ids::EditProduct) + ".exe"; }
-    void Choose(int button, const std::string& from, const std::string& names) const {
+    std::string Setup() const { return out + Field(BuilderId::EditProduct) + ".exe"; }
+    void Choose(ControlId button, const std::string& from, const std::string& names) const {
         Open(button);
         ChooseFiles(process, from, names);
     }
@@ -65,16 +65,16 @@ TEST(Compile, IsRefusedForAnyFormatAndThenWritesAnEmptyFormatLine) {
     const std::string folder = FreshFolder("compile-refusal");
     const std::string out = FreshFolder("compile-refusal\\out");
     Builder builder(folder);
-    SetText(builder[ids::EditFolder], out);
+    SetText(builder[BuilderId::EditFolder], out);
     MessageBoxSeen refusal = Compile(builder);
     EXPECT_EQ(refusal.caption, "Error");
     EXPECT_EQ(refusal.text, kRefusal);
-    EXPECT_EQ(FocusedControl(builder.window), builder[ids::EditFormat]);
+    EXPECT_EQ(FocusedControl(builder.window), builder[BuilderId::EditFormat]);
     EXPECT_FALSE(FileExists(out + "\\My Product.exe"));
     EXPECT_EQ(ReadFileBytes(folder + "My Project.txt"), "");
 
     // With the initial icon text "My Icon" the setup is written with the builder's icon.
-    SetText(builder[ids::EditFormat], "");
+    SetText(builder[BuilderId::EditFormat], "");
     MessageBoxSeen done = Compile(builder);
     EXPECT_EQ(done.caption, "Warning");
     EXPECT_EQ(done.text, "Error creating icon.");
@@ -96,10 +96,10 @@ TEST(Compile, WritesTheProjectAsASetupWithItsPackageInOrder) {
     WriteFileBytes(builder.files + "big.bmp", Fixture("pictures/big.bmp"));
     WriteFileBytes(builder.files + "small.jpg", Fixture("pictures/small.jpg"));
     WriteFileBytes(builder.files + "setup.ico", Fixture("pictures/setup.ico"));
-    builder.Choose(ids::ButInsert, builder.files, quoted);
-    builder.Choose(ids::ButImageBig, builder.files, "big.bmp");
-    builder.Choose(ids::ButImageSmall, builder.files, "small.jpg");
-    builder.Choose(ids::ButIcon, builder.files, "setup.ico");
+    builder.Choose(BuilderId::ButInsert, builder.files, quoted);
+    builder.Choose(BuilderId::ButImageBig, builder.files, "big.bmp");
+    builder.Choose(BuilderId::ButImageSmall, builder.files, "small.jpg");
+    builder.Choose(BuilderId::ButIcon, builder.files, "setup.ico");
 
     MessageBoxSeen done = Compile(builder);
     EXPECT_EQ(done.caption, "Information");
@@ -140,7 +140,7 @@ TEST(Compile, SixtySixFilesWriteSixtySixSlots) {
         WriteFileBytes(builder.files + name, name);
         quoted += "\"" + name + "\" ";
     }
-    builder.Choose(ids::ButInsert, builder.files, quoted);
+    builder.Choose(BuilderId::ButInsert, builder.files, quoted);
     EXPECT_EQ(Compile(builder).text, "Error creating icon.");
     const std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(builder.Setup()));
     EXPECT_EQ(Names(package), Concat({SlotNames(0, 66), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
@@ -156,18 +156,18 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     WriteFileBytes(files + "c.txt", "c");
 
     // A big image chosen twice: only the second travels.
-    builder.Choose(ids::ButImageBig, files, "first.bmp");
-    builder.Choose(ids::ButImageBig, files, "second.jpg");
-    builder.Choose(ids::ButInsert, files, "\"a.txt\" \"b.txt\"");
+    builder.Choose(BuilderId::ButImageBig, files, "first.bmp");
+    builder.Choose(BuilderId::ButImageBig, files, "second.jpg");
+    builder.Choose(BuilderId::ButInsert, files, "\"a.txt\" \"b.txt\"");
     Compile(builder);
     std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(builder.Setup()));
     EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 2), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     EXPECT_EQ(package[0].payload, Fixture("pictures/small.jpg"));
 
     // Other files compiled next: none of the earlier slots or scripts remain.
-    SelectListViewItems(builder[ids::ListView1], {0, 1});
-    builder.Press(ids::ButDelete);
-    builder.Choose(ids::ButInsert, files, "c.txt");
+    SelectListViewItems(builder[BuilderId::ListView1], {0, 1});
+    builder.Press(BuilderId::ButDelete);
+    builder.Choose(BuilderId::ButInsert, files, "c.txt");
     Compile(builder);
     package = ReadPackage(ReadFileBytes(builder.Setup()));
     EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 1), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
@@ -182,7 +182,7 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
                           "ShortCut=", "start=0", "desktop=0", "startup=0", "Icon=", "ImageSetup=" + files + "first.bmp",
                           "ImageSmall=", "License=" + files + "terms.txt", "Destination=C:\\O\\", "Size=1 bytes",
                           "GUID={00000000-0000-0000-0000-000000000001}", "Format="}));
-    builder.Open(ids::ButProject);
+    builder.Open(BuilderId::ButProject);
     ChooseFiles(builder.process, builder.folder, "Other.txt");
     Compile(builder);
     package = ReadPackage(ReadFileBytes(builder.out + "Other Product.exe"));

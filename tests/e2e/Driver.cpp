@@ -397,10 +397,10 @@ void WaitUntilGone(HWND window, std::chrono::milliseconds timeout) {
         throw std::runtime_error("window \"" + Text(window) + "\" does not close");
 }
 
-HWND Control(HWND window, int id) {
-    ChildSearch search{id, nullptr};
+HWND Control(HWND window, ControlId id) {
+    ChildSearch search{id.value, nullptr};
     EnumChildWindows(window, FindChild, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) throw std::runtime_error("no control with id " + std::to_string(id));
+    if (!search.found) throw std::runtime_error("no control with id " + std::to_string(id.value));
     return search.found;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/ControlId.h"
+
 namespace kolvane::e2e {
 
 using namespace std::chrono_literals;
@@ -72,7 +74,7 @@ void PressButton(HWND dialog, int buttonId);
 void WaitUntilGone(HWND window, std::chrono::milliseconds timeout = kPatience);
 
 // Controls by their stable id, anywhere below `window`.
-HWND Control(HWND window, int id);
+HWND Control(HWND window, ControlId id);
 std::string Text(HWND window);
 void SetText(HWND window, const std::string& text);
 // Posted: a dialog that the click opens does not block the driver.

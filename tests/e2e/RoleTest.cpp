@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
-#include "app/ControlIds.h"
+#include "installer/mainIds.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -34,9 +34,9 @@ TEST(Role, InstallerAndUninstallerShowOnlyTheWizardAndEndWhenItCloses) {
         HWND wizard = program.WaitForWindow("TFormInstall");
         Screenshot(wizard, std::string("wizard-start-") + c.role);
         EXPECT_EQ(program.VisibleWindows(), std::vector<HWND>{wizard}) << program.DescribeWindows();
-        EXPECT_EQ(IsVisible(Control(wizard, ids::PanelUninstall)), c.uninstallPage);
-        EXPECT_EQ(IsVisible(Control(wizard, ids::ButBack)), !c.uninstallPage);
-        EXPECT_EQ(Text(Control(wizard, ids::ButNext)), c.nextCaption);
+        EXPECT_EQ(IsVisible(Control(wizard, WizardId::PanelUninstall)), c.uninstallPage);
+        EXPECT_EQ(IsVisible(Control(wizard, WizardId::ButBack)), !c.uninstallPage);
+        EXPECT_EQ(Text(Control(wizard, WizardId::ButNext)), c.nextCaption);
 
         // The hidden builder window is the main window and is never closed.
         PostMessageA(wizard, WM_CLOSE, 0, 0);

@@ -1,12 +1,12 @@
 #pragma once
-// Stable numeric ids of every control of the program's windows, next to their names.
-// Programs that operate the windows from outside (the end-to-end tests) find controls
-// by these ids, never by position.
+// Stable numeric ids of the builder window's controls, next to their names. Programs that
+// operate the window from outside (the end-to-end tests) find controls by these ids,
+// never by position.
 
-namespace kolvane::ids {
+namespace kolvane {
 
 // The builder window, TFormCreating.
-enum Builder : int {
+enum class BuilderId : int {
     GroupApplication = 100,
     GroupBox1 = 101,
     ButCompile = 102,
@@ -50,19 +50,4 @@ enum Builder : int {
     FieldCaptions = 200,
 };
 
-// The wizard window, TFormInstall.
-enum Wizard : int {
-    PanelWizard = 500,
-    ButBack = 501,
-    ButNext = 502,
-    ButCancel = 503,
-    Panel1 = 510,
-    Panel2 = 511,
-    Panel3 = 512,
-    Panel4 = 513,
-    Panel5 = 514,
-    Panel6 = 515,
-    PanelUninstall = 516,
-};
-
-}  // namespace kolvane::ids
+}  // namespace kolvane
