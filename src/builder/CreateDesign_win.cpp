@@ -26,6 +26,11 @@ void TFormCreating::ReplaceImageSection(const std::string& path, char suffix) {
 void TFormCreating::ChooseImage(OpenDialog& dialog, Image& preview, Edit& field, char suffix) {
     if (!dialog.Execute(Handle())) return;
     const std::string path = dialog.FileName();
+    // A picture that travels in no section would show here but never in the setup.
+    if (ImageSectionPrefix(path).empty())
+        throw PlatformError("Setups cannot show the picture \"" + path +
+                            "\". Choose a picture whose name ends in .jpg, .jpeg, .bmp, .wmf or .ico, "
+                            "written in lower case.");
     ShowPicture(preview, path);
     field.SetText(path);
     ReplaceImageSection(path, suffix);

@@ -1,7 +1,15 @@
 #pragma once
-// The wizard window: the installer's pages and the uninstaller's page.
+// The wizard window: the setup's pages (welcome, destination, license, ready,
+// installing, final) and the uninstaller's page, one panel each, over a button bar.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "installer/InstallerState.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
+#include "ui/Image_win.h"
+#include "ui/RichEdit_win.h"
 
 namespace kolvane {
 
@@ -9,22 +17,84 @@ class TFormInstall : public Form {
 public:
     void Create();
 
+    // The project's values, read at start and kept for the whole run.
+    InstallerState State;
+
+    // Welcome.
     Panel Panel1;
+    Image ImageInstall;
+    RichEdit RichEdit1;
+    // Destination.
     Panel Panel2;
+    RichEdit RichEditDestination;
+    Image ImageSetup;
+    RichEdit RichEditFolder;
+    Edit EditFolder;
+    Button ButBrowser;
+    // License.
     Panel Panel3;
+    RichEdit RichEditMenu1;
+    Image ImageLicense;
+    RichEdit RichEditLicense1;
+    RichEdit RichEditLicense0;
+    RadioButton RadioButton1;
+    RadioButton RadioButton2;
+    // Ready.
     Panel Panel4;
+    RichEdit RichEditReadyMenu;
+    Image ImageReady;
+    RichEdit RichEditReady1;
+    RichEdit RichEditReady;
+    // Installing.
     Panel Panel5;
+    RichEdit RichEditInstallMenu;
+    Image ImageProgress;
+    RichEdit RichEditInstall1;
+    ProgressBar ProgressBar1;
+    // Final.
     Panel Panel6;
+    Image ImageFinal;
+    RichEdit RichEditFinal;
+    CheckBox CheckExecute;
+    // Uninstall.
     Panel PanelUninstall;
+    Image ImageUninstall;
+    RichEdit RichEditUninstall;
+    // Button bar.
     Panel PanelWizard;
     Button ButBack;
     Button ButNext;
     Button ButCancel;
 
+    void ButNextClick();
+    void ButBackClick();
+    void ButCancelClick();
+    void ButBrowserClick();
+
 protected:
     void CreateControls() override;
     void FormCreate() override;
     void FormClose() override;
+
+private:
+    enum class Page { Welcome, Destination, License, Ready, Installing, Final, Uninstall };
+
+    // Start-up of each role.
+    void PrepareInstaller();
+    void PrepareUninstaller();
+    std::vector<std::string> ReadScriptCopy();
+    void LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets);
+    void ComposeInstallerTexts();
+    void ComposeUninstallerTexts();
+    void ShowReadySummary();
+
+    // Navigation: the current page is the one whose panel shows.
+    Page CurrentPage() const;
+    void ShowPage(Page page);
+    bool HasLicense() const { return !State.LicenseText.empty(); }
+    // Asks whether to leave the setup; true when the answer is Yes.
+    bool ConfirmExit() const;
+    void EndProgram();
 };
 
 extern TFormInstall* FormInstall;

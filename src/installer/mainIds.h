@@ -18,6 +18,39 @@ enum class WizardId : int {
     Panel5 = 514,
     Panel6 = 515,
     PanelUninstall = 516,
+    // Welcome.
+    ImageInstall = 520,
+    RichEdit1 = 521,
+    // Destination.
+    RichEditDestination = 530,
+    ImageSetup = 531,
+    RichEditFolder = 532,
+    EditFolder = 533,
+    ButBrowser = 534,
+    // License.
+    RichEditMenu1 = 540,
+    ImageLicense = 541,
+    RichEditLicense1 = 542,
+    RichEditLicense0 = 543,
+    RadioButton1 = 544,
+    RadioButton2 = 545,
+    // Ready.
+    RichEditReadyMenu = 550,
+    ImageReady = 551,
+    RichEditReady1 = 552,
+    RichEditReady = 553,
+    // Installing.
+    RichEditInstallMenu = 560,
+    ImageProgress = 561,
+    RichEditInstall1 = 562,
+    ProgressBar1 = 563,
+    // Final.
+    ImageFinal = 570,
+    RichEditFinal = 571,
+    CheckExecute = 572,
+    // Uninstall.
+    ImageUninstall = 580,
+    RichEditUninstall = 581,
 };
 
 }  // namespace kolvane

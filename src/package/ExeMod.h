@@ -19,6 +19,8 @@ extern PackageImage SelfImage;
 
 std::string ExecutablePath();
 std::string ExecutableFolder();  // with its trailing backslash
+std::string CurrentFolder();     // as the system reports it: no trailing backslash but at a drive root
+std::string TemporaryFolder();   // with its trailing backslash
 
 void LoadSelfImage();
 bool ExtractSection(std::string_view name, std::string& data);

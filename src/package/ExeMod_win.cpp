@@ -94,6 +94,18 @@ std::string ExecutableFolder() {
     return path.substr(0, path.find_last_of("\\:") + 1);
 }
 
+std::string CurrentFolder() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+    return length < sizeof path ? std::string(path, length) : std::string();
+}
+
+std::string TemporaryFolder() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof path, path);
+    return length < sizeof path ? std::string(path, length) : std::string();
+}
+
 void LoadSelfImage() { SelfImage.Assign(LoadFileToString(ExecutablePath())); }
 
 bool ExtractSection(std::string_view name, std::string& data) {

@@ -19,12 +19,11 @@ std::string_view ExtensionOf(std::string_view path) {
     return path.substr(dot);
 }
 
-std::string_view ImageSectionPrefix(std::string_view path, ImageReader reader) {
+std::string_view ImageSectionPrefix(std::string_view path) {
     const std::string_view extension = ExtensionOf(path);
     if (extension == ".jpg" || extension == ".jpeg") return "jpg";
     if (extension == ".bmp") return "bmp";
-    if (extension == ".wmf") return "wmf";
-    if (extension == ".emf" && reader == ImageReader::Installer) return "wmf";
+    if (extension == ".wmf" || extension == ".emf") return "wmf";
     if (extension == ".ico") return "ico";
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -93,6 +95,10 @@ bool Control::Visible() const { return (GetWindowLongA(handle_, GWL_STYLE) & WS_
 void Control::SetFocus() { ::SetFocus(handle_); }
 void Control::BringToFront() {
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Control::Repaint() {
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, DWORD style) {
@@ -205,5 +211,18 @@ bool ListBox::Selected(int index) const {
 void ListBox::SetSelected(int index, bool selected) {
     SendMessageA(Handle(), LB_SETSEL, selected, static_cast<LPARAM>(index));
 }
+
+void ProgressBar::Create(HWND parent, ControlId id, Bounds bounds) {
+    CreateHandle(parent, id, bounds, PROGRESS_CLASSA, "", 0);
+}
+
+void ProgressBar::SetMax(int maximum) { SendMessageA(Handle(), PBM_SETRANGE32, 0, maximum); }
+int ProgressBar::Max() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETRANGE, FALSE, 0)); }
+
+void ProgressBar::SetPosition(int position) {
+    SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, Max())), 0);
+}
+
+int ProgressBar::Position() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0)); }
 
 }  // namespace kolvane

@@ -38,6 +38,8 @@ public:
     bool Visible() const;
     void SetFocus();
     void BringToFront();
+    // Paints the control now, without waiting for the message loop.
+    void Repaint();
 
     // The control object behind a window made by this layer, or nullptr.
     static Control* FromHandle(HWND handle);
@@ -118,6 +120,16 @@ public:
     void Clear();
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
+};
+
+// A horizontal bar from 0 to its maximum; positions beyond the maximum show it full.
+class ProgressBar : public Control {
+public:
+    void Create(HWND parent, ControlId id, Bounds bounds);
+    void SetMax(int maximum);
+    int Max() const;
+    void SetPosition(int position);
+    int Position() const;
 };
 
 }  // namespace kolvane

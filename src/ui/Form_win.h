@@ -33,6 +33,7 @@ public:
     void Hide();
     bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
     void Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
+    void SetCaption(std::string_view caption) { SetWindowTextA(handle_, std::string(caption).c_str()); }
 
     static Form* FromHandle(HWND handle);
 

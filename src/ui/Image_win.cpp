@@ -38,6 +38,11 @@ bool Image::Assign(std::string_view bytes) {
     return true;
 }
 
+void Image::Clear() {
+    picture_.reset();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 void Image::Paint(HDC dc) const {
     RECT frame;
     GetClientRect(Handle(), &frame);

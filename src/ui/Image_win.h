@@ -16,6 +16,7 @@ class Image : public Control {
     // Shows the picture held in `bytes`; false, keeping the picture shown, when they are
     // no picture of a known kind.
     bool Assign(std::string_view bytes);
+    void Clear();
 
   private:
     struct ComRelease {

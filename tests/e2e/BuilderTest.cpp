@@ -275,6 +275,8 @@ TEST(Builder, PickersFillTheirFieldsAndPreviews) {
     WriteFileBytes(pictures + "small.jpg", Fixture("pictures/small.jpg"));
     WriteFileBytes(pictures + "setup.ico", Fixture("pictures/setup.ico"));
     WriteFileBytes(pictures + "broken.jpg", "no picture at all");
+    WriteFileBytes(pictures + "CAPS.JPG", Fixture("pictures/small.jpg"));
+    WriteFileBytes(pictures + "drawing.png", Fixture("pictures/big.bmp"));
     WriteFileBytes(pictures + "terms.rtf", "{\\rtf1 terms}");
     WriteFileBytes(pictures + "app.exe", "MZ");
     WriteFileBytes(dotted + "plain.bmp", Fixture("pictures/big.bmp"));
@@ -292,6 +294,9 @@ TEST(Builder, PickersFillTheirFieldsAndPreviews) {
         {BuilderId::ButImageSmall, BuilderId::EditSmall, pictures + "small.jpg", pictures + "small.jpg", false},
         // Content that no decoder reads stops the picker before the field changes.
         {BuilderId::ButImageBig, BuilderId::EditImage, pictures + "broken.jpg", pictures + "big.bmp", true},
+        // Pictures that setups would not show are refused, however well they decode.
+        {BuilderId::ButImageBig, BuilderId::EditImage, pictures + "CAPS.JPG", pictures + "big.bmp", true},
+        {BuilderId::ButImageSmall, BuilderId::EditSmall, pictures + "drawing.png", pictures + "small.jpg", true},
         // An icon is taken only when ".ico" stands somewhere in its path.
         {BuilderId::ButIcon, BuilderId::EditIcon, pictures + "big.bmp", "My Icon", false},
         {BuilderId::ButIcon, BuilderId::EditIcon, dotted + "plain.bmp", dotted + "plain.bmp", false},

@@ -214,6 +214,24 @@ HWND WaitForAnyWindow(const std::string& windowClass, std::chrono::milliseconds 
     return WaitForWindowOf(0, windowClass, "", timeout);
 }
 
+HWND WindowOfProcess(const Process& process, const std::string& windowClass) {
+    struct Search {
+        DWORD processId;
+        const std::string& windowClass;
+        HWND found;
+    } search{process.Id(), windowClass, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(parameter);
+            if (ProcessOf(window) != wanted.processId || ClassOf(window) != wanted.windowClass) return TRUE;
+            wanted.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) throw std::runtime_error("the process has no window of class " + windowClass);
+    return search.found;
+}
+
 DWORD ProcessOf(HWND window) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
@@ -464,42 +482,80 @@ std::string ClassOf(HWND window) {
     return std::string(name, static_cast<size_t>(GetClassNameA(window, name, sizeof name)));
 }
 
-void Screenshot(HWND window, const std::string& name) {
+namespace {
+
+// What the screen shows in `frame`, as rows of 24-bit pixels from the bottom up.
+struct ScreenCapture {
+    explicit ScreenCapture(const RECT& frame)
+        : width(frame.right - frame.left), height(frame.bottom - frame.top), rowBytes((width * 3 + 3) & ~3) {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+        SelectObject(memory, old);
+        header.biSize = sizeof header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        pixels.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), '\0');
+        GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                  reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+
+    COLORREF At(int x, int y) const {
+        const auto* pixel = reinterpret_cast<const BYTE*>(pixels.data()) + (height - 1 - y) * rowBytes + x * 3;
+        return RGB(pixel[2], pixel[1], pixel[0]);
+    }
+
+    int width;
+    int height;
+    int rowBytes;
+    BITMAPINFOHEADER header{};
+    std::string pixels;
+};
+
+RECT RepaintedFrame(HWND window) {
     // A window found a moment ago may not have painted yet.
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     std::this_thread::sleep_for(300ms);
     RECT frame;
     GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-    SelectObject(memory, old);
+    return frame;
+}
 
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    const DWORD rowBytes = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
-    std::string pixels(rowBytes * static_cast<DWORD>(height), '\0');
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + pixels.size()),
-                          0, 0, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header)};
+}  // namespace
+
+void Screenshot(HWND window, const std::string& name) {
+    const ScreenCapture capture(RepaintedFrame(window));
+    BITMAPFILEHEADER file{0x4D42,
+                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header + capture.pixels.size()),
+                          0, 0, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header)};
     std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes += pixels;
+    bytes.append(reinterpret_cast<const char*>(&capture.header), sizeof capture.header);
+    bytes += capture.pixels;
     WriteFileBytes(Setting("KOLVANE_SCREENSHOTS") + "\\" + name + ".bmp", bytes);
+}
 
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+double PictureCoverage(HWND control) {
+    const ScreenCapture capture(RepaintedFrame(control));
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    int drawn = 0;
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x) drawn += capture.At(x, y) != background;
+    const int pixels = capture.width * capture.height;
+    return pixels > 0 ? static_cast<double>(drawn) / pixels : 0;
+}
+
+std::string OnSecondDrive(const std::string& path) {
+    const std::string work = Setting("KOLVANE_E2E_WORK");
+    if (path.compare(0, work.size(), work) != 0) throw std::runtime_error(path + " is not in the work folder");
+    return Setting("KOLVANE_E2E_SECOND_DRIVE") + path.substr(work.size());
 }
 
 }  // namespace kolvane::e2e

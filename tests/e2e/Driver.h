@@ -60,6 +60,8 @@ void EndProcessesRunning(const std::string& executable);
 HWND WaitForAnyWindow(const std::string& windowClass,
                       std::chrono::milliseconds timeout = kPatience);
 DWORD ProcessOf(HWND window);
+// A top-level window of that class in the process, visible or not.
+HWND WindowOfProcess(const Process& process, const std::string& windowClass);
 
 // A message box of the process: waits for it, reads it and presses one of its buttons.
 struct MessageBoxSeen {
@@ -105,5 +107,11 @@ std::string SelectedFolderName(HWND browser);
 
 // Saves what the window shows as a bitmap file, for people to look at.
 void Screenshot(HWND window, const std::string& name);
+// The share of a control's pixels that differ from the page colour: what a picture
+// drawn in it covers.
+double PictureCoverage(HWND control);
+
+// The same place in the work folder, reached through a second drive letter.
+std::string OnSecondDrive(const std::string& path);
 
 }  // namespace kolvane::e2e

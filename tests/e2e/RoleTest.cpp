@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "SetupMaker.h"
 #include "installer/mainIds.h"
 
 namespace kolvane::e2e {
@@ -28,9 +29,14 @@ TEST(Role, InstallerAndUninstallerShowOnlyTheWizardAndEndWhenItCloses) {
         bool uninstallPage;
         const char* nextCaption;
     };
+    const CompiledSetup setup = MakeSetup("role-setup", Project{});
     for (const Case& c : {Case{'A', false, "Next >"}, Case{'U', true, "Ok"}}) {
         SCOPED_TRACE(c.role);
-        Process program(CopyProgram(FreshFolder(std::string("role-") + c.role), c.role));
+        std::string image = ReadFileBytes(setup.path);
+        image[2] = c.role;
+        const std::string programFile = FreshFolder(std::string("role-") + c.role) + "program.exe";
+        WriteFileBytes(programFile, image);
+        Process program(programFile);
         HWND wizard = program.WaitForWindow("TFormInstall");
         Screenshot(wizard, std::string("wizard-start-") + c.role);
         EXPECT_EQ(program.VisibleWindows(), std::vector<HWND>{wizard}) << program.DescribeWindows();
@@ -42,6 +48,17 @@ TEST(Role, InstallerAndUninstallerShowOnlyTheWizardAndEndWhenItCloses) {
         PostMessageA(wizard, WM_CLOSE, 0, 0);
         EXPECT_EQ(program.WaitForExit(), 0u);
     }
+}
+
+TEST(Role, ASetupWithoutItsPackageSaysSoAndKeepsItsWindow) {
+    Process program(CopyProgram(FreshFolder("role-no-package"), 'A'));
+    MessageBoxSeen box = WaitForMessageBox(program);
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_NE(box.text.find("This setup carries no project script."), std::string::npos) << box.text;
+    Press(box);
+    HWND wizard = program.WaitForWindow("TFormInstall");
+    PostMessageA(wizard, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
 TEST(Role, AnUnknownMarkerIsReportedAndTheProgramEnds) {

@@ -13,6 +13,10 @@ export KOLVANE_PROGRAM=$(windows_path "$program")
 export KOLVANE_E2E_WORK=$(windows_path "$work")
 export KOLVANE_SCREENSHOTS=$(windows_path "$shots")
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+# The work folder again as drive E:, for programs that must run from another drive.
+source "$(dirname "$0")/../wine/env.sh"
+ln -sfn "$(realpath "$work")" "$WINEPREFIX/dosdevices/e:"
+export KOLVANE_E2E_SECOND_DRIVE=E:
 "$(dirname "$0")/../wine/run.sh" "$driver" "$@"
 status=$?
 for bitmap in "$shots"/*.bmp; do

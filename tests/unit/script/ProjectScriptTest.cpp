@@ -100,25 +100,25 @@ TEST(KeyedReader, MatchesKeysExactlyAndKeepsTheRest) {
 
 TEST(PathParts, FileNamesExtensionsAndPicturePrefixes) {
     struct Case {
-        std::string path, name, extension, builderPrefix, installerPrefix;
+        std::string path, name, extension, prefix;
     };
     const std::vector<Case> cases = {
-        {"C:\\dir\\pic.jpg", "pic.jpg", ".jpg", "jpg", "jpg"},
-        {"C:\\dir\\pic.jpeg", "pic.jpeg", ".jpeg", "jpg", "jpg"},
-        {"C:\\dir\\pic.JPG", "pic.JPG", ".JPG", "", ""},
-        {"pic.bmp", "pic.bmp", ".bmp", "bmp", "bmp"},
-        {"C:pic.wmf", "pic.wmf", ".wmf", "wmf", "wmf"},
-        {"C:\\pic.emf", "pic.emf", ".emf", "", "wmf"},
-        {"C:\\a.b\\icon.ico", "icon.ico", ".ico", "ico", "ico"},
-        {"C:\\a.b\\noext", "noext", "", "", ""},
-        {"C:\\dir\\", "", "", "", ""},
-        {"archive.tar.gz", "archive.tar.gz", ".gz", "", ""},
+        {"C:\\dir\\pic.jpg", "pic.jpg", ".jpg", "jpg"},
+        {"C:\\dir\\pic.jpeg", "pic.jpeg", ".jpeg", "jpg"},
+        {"C:\\dir\\pic.JPG", "pic.JPG", ".JPG", ""},
+        {"pic.bmp", "pic.bmp", ".bmp", "bmp"},
+        {"C:pic.wmf", "pic.wmf", ".wmf", "wmf"},
+        // Both metafile kinds travel in the "wmf" section, where the setup looks for them.
+        {"C:\\pic.emf", "pic.emf", ".emf", "wmf"},
+        {"C:\\a.b\\icon.ico", "icon.ico", ".ico", "ico"},
+        {"C:\\a.b\\noext", "noext", "", ""},
+        {"C:\\dir\\", "", "", ""},
+        {"archive.tar.gz", "archive.tar.gz", ".gz", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
         EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
-        EXPECT_EQ(ImageSectionPrefix(c.path), c.builderPrefix) << c.path;
-        EXPECT_EQ(ImageSectionPrefix(c.path, ImageReader::Installer), c.installerPrefix) << c.path;
+        EXPECT_EQ(ImageSectionPrefix(c.path), c.prefix) << c.path;
     }
 }
 

@@ -1,0 +1,101 @@
+#include "installer/InstallerState.h"
+
+#include <algorithm>
+
+#include "script/PathParts.h"
+#include "script/ProjectScript.h"
+
+namespace kolvane {
+
+namespace {
+
+namespace k = script_keys;
+
+constexpr size_t kDrivePrefixLength = 3;
+
+// Cuts `key` from the front of `line` when it stands there; true when it did.
+bool TakeKey(std::string& line, std::string_view key) {
+    if (!line.starts_with(key)) return false;
+    line.erase(0, key.size());
+    return true;
+}
+
+std::string ShortcutLine(std::string_view caption, std::string_view shortCut) {
+    return std::string(caption) + std::string(FileNamePart(shortCut));
+}
+
+void StripDrivePrefix(std::string& folder) {
+    if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, kDrivePrefixLength);
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader,
+                      std::string_view currentFolder, InstallerState& state) {
+    for (std::string line : lines) {
+        if (TakeKey(line, k::kShortCut)) state.ShortCut = line;
+        if (line == k::kStartOn) state.StartMenuLine = ShortcutLine("Start Menu Folder = ", state.ShortCut);
+        if (line == k::kDesktopOn) state.DesktopLine = ShortcutLine("Desktop ShortCut = ", state.ShortCut);
+        if (line == k::kStartupOn) state.QuickLaunchLine = ShortcutLine("Quick Lauch Bar = ", state.ShortCut);
+        if (line.starts_with(k::kImageSetup)) state.BigImageExt = ExtensionOf(line);
+        if (line.starts_with(k::kImageSmall)) state.SmallImageExt = ExtensionOf(line);
+        if (TakeKey(line, k::kProject)) state.Project = line;
+        if (TakeKey(line, k::kVersion)) state.Version = line;
+        if (TakeKey(line, k::kProduct)) state.Product = line;
+        if (TakeKey(line, k::kManuf)) state.Manuf = line;
+        if (TakeKey(line, k::kDestination))
+            state.DestFolder = reader == ScriptReader::Uninstaller ? std::string(currentFolder) + "\\" : line;
+        if (TakeKey(line, k::kCountFiles)) state.CountFiles = ParseCount(line);
+        if (reader == ScriptReader::Uninstaller && TakeKey(line, k::kIcon)) state.Icon = line;
+        if (TakeKey(line, k::kGuid)) state.GUID = line;
+        if (TakeKey(line, k::kFormat)) state.Format = line;
+    }
+}
+
+void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state) {
+    state.DriveRoot = std::string(currentFolder.substr(0, kDrivePrefixLength));
+    StripDrivePrefix(state.DestFolder);
+}
+
+std::vector<std::string> InstalledFiles(const std::vector<std::string>& lines, const InstallerState& state) {
+    std::vector<std::string> files;
+    const std::string folder = state.DriveRoot + state.DestFolder;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (!line.starts_with(k::kCountFiles)) continue;
+        // A count beyond the script's end would only add the folder itself, endlessly for
+        // a damaged count.
+        const size_t count = static_cast<size_t>(std::max(0, ParseCount(line.substr(k::kCountFiles.size()))));
+        const size_t last = std::min(lines.size() - 1, i + count);
+        for (size_t file = i + 1; file <= last; ++file)
+            files.push_back(folder + std::string(FileNamePart(lines[file])));
+        i = last;
+    }
+    return files;
+}
+
+std::string ReadySummary(const InstallerState& state, std::string_view folderText) {
+    return "Destination Location = " + std::string(folderText) + "\r\n\r\n" + state.StartMenuLine +
+           "\r\n" + state.DesktopLine + "\r\n" + state.QuickLaunchLine;
+}
+
+std::string BrowsedDestination(std::string_view chosenFolder, std::string_view project) {
+    std::string folder = std::string(chosenFolder) + "\\" + std::string(project) + "\\";
+    StripDrivePrefix(folder);
+    if (!folder.ends_with('\\')) folder += '\\';
+    return folder;
+}
+
+std::string LinkTarget(std::string_view folder, std::string_view shortCut) {
+    std::string target = std::string(folder) + std::string(FileNamePart(shortCut));
+    std::transform(target.begin(), target.end(), target.begin(), LowerAscii);
+    return target;
+}
+
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+}  // namespace kolvane

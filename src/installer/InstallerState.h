@@ -1,0 +1,66 @@
+#pragma once
+// What the setup and the uninstaller know of their project: the values read from the
+// project script at start, kept for the whole run, and the texts built from them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+struct InstallerState {
+    std::string ShortCut;
+    std::string StartMenuLine;
+    std::string DesktopLine;
+    std::string QuickLaunchLine;
+    std::string BigImageExt;
+    std::string SmallImageExt;
+    std::string Project;
+    std::string Version;
+    std::string Product;
+    std::string Manuf;
+    std::string DestFolder;  // without its drive prefix once placed on the current drive
+    std::string DriveRoot;   // such as "D:\"
+    std::string GUID;
+    std::string Format;
+    std::string Icon;
+    std::string LicenseText;
+    int CountFiles = 0;
+};
+
+enum class ScriptReader { Installer, Uninstaller };
+
+// Reads the script's lines into `state` by key. Each line passes a chain of tests in a
+// fixed order, each seeing the line as the earlier ones left it, so "ShortCut=start=1"
+// also counts as "start=1"; a key that occurs twice takes its later value. The
+// uninstaller takes its own folder, `currentFolder` + "\", as the destination and reads
+// "Icon=". A "CountFiles=" value that is no decimal integer throws std::runtime_error,
+// leaving what was read before it in `state`.
+void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader,
+                      std::string_view currentFolder, InstallerState& state);
+
+// Puts the destination on the drive of `currentFolder`: `DriveRoot` becomes its first
+// three characters, and a drive prefix ("X:?") is cut from `DestFolder`.
+void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state);
+
+// The uninstaller's list of installed files: for the lines after each "CountFiles=" line,
+// as many as it counts (and as there are), the file-name part of each in the
+// installation folder.
+std::vector<std::string> InstalledFiles(const std::vector<std::string>& lines, const InstallerState& state);
+
+// The ready page's summary of where the product goes and which links it gets.
+std::string ReadySummary(const InstallerState& state, std::string_view folderText);
+
+// The destination after the user chose `chosenFolder` in the folder browser: the chosen
+// folder with the project's name as its last folder, without a drive prefix, ending in
+// "\". The drive is always the current folder's.
+std::string BrowsedDestination(std::string_view chosenFolder, std::string_view project);
+
+// The installed copy of the shortcut's file in `folder`, in lower case (ASCII letters):
+// what the links point at.
+std::string LinkTarget(std::string_view folder, std::string_view shortCut);
+
+// True for a name that stays inside the folder it is joined to: no "\", "/" or ":",
+// and neither "." nor "..". Names from a package are used only when they are plain.
+bool IsPlainFileName(std::string_view name);
+
+}  // namespace kolvane

@@ -1,0 +1,109 @@
+// Moving between the wizard's pages with its three buttons, and choosing the folder.
+#include "builder/Create.h"
+#include "installer/main.h"
+#include "package/ExeMod.h"
+#include "ui/MessageBox_win.h"
+#include "ui/Shell_win.h"
+
+namespace kolvane {
+
+namespace {
+
+constexpr char kExitQuestion[] =
+    "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
+    "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?";
+
+const char* NextCaption(bool readyPage, bool finalPage) {
+    if (readyPage) return "Install";
+    return finalPage ? "Finish" : "Next >";
+}
+
+}  // namespace
+
+TFormInstall::Page TFormInstall::CurrentPage() const {
+    if (PanelUninstall.Visible()) return Page::Uninstall;
+    const std::pair<const Panel*, Page> pages[] = {{&Panel1, Page::Welcome},   {&Panel2, Page::Destination},
+                                                   {&Panel3, Page::License},   {&Panel4, Page::Ready},
+                                                   {&Panel5, Page::Installing}, {&Panel6, Page::Final}};
+    for (auto [panel, page] : pages)
+        if (panel->Visible()) return page;
+    return Page::Welcome;
+}
+
+void TFormInstall::ShowPage(Page page) {
+    Panel* const panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6};
+    for (size_t i = 0; i < std::size(panels); ++i) panels[i]->SetVisible(static_cast<Page>(i) == page);
+    ButNext.SetText(NextCaption(page == Page::Ready, page == Page::Final));
+}
+
+bool TFormInstall::ConfirmExit() const {
+    return ShowMessageBox(kExitQuestion, MessageKind::Information, MessageButtons::YesNo) == MessageResult::Yes;
+}
+
+void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
+
+void TFormInstall::ButNextClick() {
+    switch (CurrentPage()) {
+        case Page::Welcome:
+            ShowPage(Page::Destination);
+            break;
+        case Page::Destination:
+            ShowPage(HasLicense() ? Page::License : Page::Ready);
+            break;
+        case Page::License:
+            if (RadioButton1.Checked())
+                ShowPage(Page::Ready);
+            else if (ConfirmExit())
+                EndProgram();
+            break;
+        case Page::Ready:
+            ShowPage(Page::Installing);
+            break;
+        case Page::Installing:
+            ShowPage(Page::Final);
+            ButBack.SetVisible(false);
+            ButCancel.SetVisible(false);
+            break;
+        case Page::Final:
+            EndProgram();
+            break;
+        case Page::Uninstall:
+            ShowPage(Page::Installing);
+            break;
+    }
+}
+
+void TFormInstall::ButBackClick() {
+    switch (CurrentPage()) {
+        case Page::Destination:
+            ShowPage(Page::Welcome);
+            break;
+        case Page::License:
+            ShowPage(Page::Destination);
+            break;
+        case Page::Ready:
+            ShowPage(HasLicense() ? Page::License : Page::Destination);
+            break;
+        case Page::Installing:
+            ShowPage(Page::Ready);
+            break;
+        default:
+            break;
+    }
+}
+
+void TFormInstall::ButCancelClick() {
+    if (CurrentPage() == Page::Uninstall || ConfirmExit()) EndProgram();
+}
+
+void TFormInstall::ButBrowserClick() {
+    const std::optional<std::string> chosen =
+        BrowseForFolder(Handle(), "Choose Project Folder", EditFolder.Text());
+    if (!chosen) return;
+    State.DestFolder = BrowsedDestination(*chosen, State.Project);
+    // The drive is the current folder's, whatever drive was chosen.
+    EditFolder.SetText(CurrentFolder().substr(0, 3) + State.DestFolder);
+    ShowReadySummary();
+}
+
+}  // namespace kolvane

@@ -1,0 +1,232 @@
+// The wizard's start: the project script out of the package, the pictures, the caption
+// and every page's text, for the setup and for the uninstaller.
+#include <windows.h>
+
+#include "app/Role.h"
+#include "builder/Create.h"
+#include "builder/FormatSize_win.h"
+#include "installer/main.h"
+#include "package/ExeMod.h"
+#include "package/PlatformError_win.h"
+#include "script/PackageLayout.h"
+#include "script/PathParts.h"
+#include "ui/Application_win.h"
+
+namespace kolvane {
+
+namespace {
+
+namespace sections = package_sections;
+
+// The script copy's name when the package names none that stays inside the folder.
+constexpr char kFallbackScriptName[] = "setup-script.txt";
+constexpr char kLineBreak[] = "\r\n";
+
+// A heading of the interior pages: its title, and a line about the page below it.
+void ComposeHeading(RichEdit& box, const std::string& title, const std::string& line) {
+    box.Append(kLineBreak);
+    box.SetBoldBlack();
+    box.SetIndent(18);
+    box.Append(title + kLineBreak);
+    box.SetIndent(23);
+    box.Append(line);
+}
+
+void ComposeBodyIntro(RichEdit& box, const std::string& line) {
+    box.Append(kLineBreak);
+    box.SetIndent(23);
+    box.Append(line);
+}
+
+}  // namespace
+
+void TFormInstall::FormCreate() {
+    // In the builder role the image is left as the builder's start-up load made it: the
+    // pictures and license of the project loaded at start must reach its setups.
+    switch (RoleOf(SelfImage)) {
+        case Role::Installer:
+            PrepareInstaller();
+            break;
+        case Role::Uninstaller:
+            PrepareUninstaller();
+            break;
+        default:
+            break;
+    }
+}
+
+// The script is read from the package; its copy in the temporary folder is left for
+// whoever wants to look at it. Writing the copy makes the program's folder current.
+std::vector<std::string> TFormInstall::ReadScriptCopy() {
+    std::string name;
+    ExtractSection(sections::kScriptFileName, name);
+    const std::string copyPath = TemporaryFolder() + (IsPlainFileName(name) ? name : kFallbackScriptName);
+    std::string script;
+    // Without a script there is nothing to read; an older copy of the same name must not
+    // stand in for it.
+    if (!ExtractSection(sections::kScriptFile, script) || script.empty())
+        throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
+    WriteStringToFile(script, copyPath);
+    return ScriptLines(script);
+}
+
+void TFormInstall::LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets) {
+    const std::string_view prefix = ImageSectionPrefix(extension);
+    if (prefix.empty()) return;
+    const std::string section = std::string(prefix) + number;
+    for (Image* target : targets) {
+        std::string picture;
+        if (!ExtractSection(section, picture) || picture.empty()) {
+            target->Clear();
+        } else if (!target->Assign(picture)) {
+            throw PlatformError("The picture \"" + section + "\" of this setup is damaged and cannot be shown.");
+        }
+    }
+}
+
+void TFormInstall::PrepareInstaller() {
+    Show();
+    const std::vector<std::string> script = ReadScriptCopy();
+    ReadScriptValues(script, ScriptReader::Installer, CurrentFolder(), State);
+    ProgressBar1.SetMax(State.CountFiles);
+    LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
+    LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
+    const std::string caption = "Setup - " + State.Product + " " + State.Version;
+    SetCaption(caption);
+    App().SetTitle(caption);
+    ComposeInstallerTexts();
+}
+
+void TFormInstall::PrepareUninstaller() {
+    Show();
+    PanelUninstall.SetVisible(true);
+    ButNext.SetText("Ok");
+    ButBack.SetVisible(false);
+    PanelUninstall.BringToFront();
+
+    const std::vector<std::string> script = ReadScriptCopy();
+    const std::string currentFolder = CurrentFolder();
+    ReadScriptValues(script, ScriptReader::Uninstaller, currentFolder, State);
+    ProgressBar1.SetMax(State.CountFiles);
+    PlaceOnCurrentDrive(currentFolder, State);
+    for (const std::string& file : InstalledFiles(script, State)) FormCreating->ListBox1.Add(file);
+    LoadPicture('0', State.BigImageExt, {&ImageUninstall});
+    LoadPicture('1', State.SmallImageExt, {&ImageProgress});
+    const std::string caption = "Uninstall - " + State.Product + " " + State.Version;
+    SetCaption(caption);
+    App().SetTitle(caption);
+    ComposeUninstallerTexts();
+}
+
+void TFormInstall::ComposeInstallerTexts() {
+    const std::string& product = State.Product;
+    RichEdit1.Append("\r\n\r\n");
+    RichEdit1.SetFontSize(13);
+    RichEdit1.SetAlignment(Alignment::Centre);
+    RichEdit1.SetBoldBlack();
+    RichEdit1.Append("   Welcome to " + product + kLineBreak);
+    RichEdit1.SetFontSize(13);
+    RichEdit1.SetBoldBlack();
+    RichEdit1.Append("   Setup Wizard\r\n");
+    RichEdit1.Append(kLineBreak);
+    RichEdit1.SetAlignment(Alignment::Left);
+    RichEdit1.SetIndent(11);
+    RichEdit1.SetOffset(-9);
+    RichEdit1.Append("This will install " + product + " version " + State.Version + " on your computer." +
+                     kLineBreak);
+    RichEdit1.Append(kLineBreak);
+    RichEdit1.Append("It is recommended that you close all other applications before\r\n");
+    RichEdit1.Append("continuing.\r\n");
+    RichEdit1.Append(kLineBreak);
+    RichEdit1.Append("Click Next to continue, or Cancel to exit Setup.");
+
+    RichEditFolder.Append("\r\n\r\n");
+    RichEditFolder.SetIndent(22);
+    RichEditFolder.SetOffset(-9);
+    RichEditFolder.Append("Setup will install " + product + " into the following folder." + kLineBreak);
+    RichEditFolder.Append("\r\n\r\n");
+    RichEditFolder.Append("To continue, click Next. If you would like to select a different folder, click Browser.\r\n");
+    // Room for the folder box and the Browser button, which lie over these lines.
+    for (int i = 0; i < 12; ++i) RichEditFolder.Append(kLineBreak);
+    RichEditFolder.Append("Free disk space required: " + FormatSize(static_cast<int64_t>(SelfImage.Size())));
+
+    ComposeHeading(RichEditDestination, "Select Destination Location",
+                   "Where should " + product + " be installed?");
+    ComposeHeading(RichEditMenu1, "License Agreement",
+                   "Please read the following License Agreement. before continuing installation.");
+    ComposeBodyIntro(RichEditLicense1, "License Agreement\r\n");
+    // The license is optional: a setup without one, or one that cannot be read, shows the
+    // box as it is.
+    try {
+        State.LicenseText.clear();
+        ExtractSection(sections::kLicense, State.LicenseText);
+        RichEditLicense0.Append(State.LicenseText + kLineBreak);
+    } catch (const std::exception&) {
+    }
+    ComposeHeading(RichEditReadyMenu, "Ready to Install",
+                   "Setup is now ready to begin installing " + product + " on your computer." + kLineBreak);
+    ComposeBodyIntro(RichEditReady1,
+                     "Click Install to continue with the installation, or click Back if you want change any "
+                     "settings.\r\n");
+
+    PlaceOnCurrentDrive(CurrentFolder(), State);
+    EditFolder.SetText(State.DriveRoot + State.DestFolder);
+    ShowReadySummary();
+
+    ComposeHeading(RichEditInstallMenu, "Installing",
+                   "Please wait while Setup installs " + product + " on your computer." + kLineBreak);
+    RichEditInstall1.Append("\r\n\r\n\r\n");
+    RichEditInstall1.SetIndent(18);
+    RichEditInstall1.Append("Extracting files...\r\n");
+
+    RichEditFinal.Append("\r\n\r\n");
+    RichEditFinal.SetFontSize(13);
+    RichEditFinal.SetAlignment(Alignment::Centre);
+    RichEditFinal.SetBoldBlack();
+    RichEditFinal.Append("Completing the " + product + " Installer" + kLineBreak);
+    RichEditFinal.Append(kLineBreak);
+    RichEditFinal.SetAlignment(Alignment::Left);
+    RichEditFinal.SetIndent(10);
+    RichEditFinal.Append("Setup has finished installing " + product + " version " + State.Version +
+                         " on your computer.");
+    RichEditFinal.Append(kLineBreak);
+    RichEditFinal.Append("The aplication may be lauched by selecting the installed icons.\r\n");
+    RichEditFinal.Append(kLineBreak);
+    RichEditFinal.Append("Click Finish to exit Setup.");
+}
+
+void TFormInstall::ComposeUninstallerTexts() {
+    const std::string& product = State.Product;
+    RichEditUninstall.Append("\r\n\r\n");
+    RichEditUninstall.SetFontSize(13);
+    RichEditUninstall.SetAlignment(Alignment::Centre);
+    RichEditUninstall.SetBoldBlack();
+    RichEditUninstall.SetIndent(10);
+    RichEditUninstall.Append("Welcome to " + product + kLineBreak);
+    RichEditUninstall.SetFontSize(13);
+    RichEditUninstall.SetBoldBlack();
+    RichEditUninstall.Append("Uninstall Setup\r\n");
+    RichEditUninstall.Append(kLineBreak);
+    RichEditUninstall.SetAlignment(Alignment::Left);
+    RichEditUninstall.SetIndent(11);
+    RichEditUninstall.SetOffset(-9);
+    RichEditUninstall.Append("This will uninstall " + product + " version " + State.Version +
+                             " from your computer." + kLineBreak);
+    RichEditUninstall.Append(kLineBreak);
+    RichEditUninstall.Append("It is recommended that you close all other applications before continuing.\r\n");
+    RichEditUninstall.Append(kLineBreak);
+    RichEditUninstall.Append("Click Ok to continue, or Cancel to exit Setup.");
+
+    ComposeHeading(RichEditInstallMenu, "Uninstalling",
+                   "Please wait while Setup uninstalls " + product + " from your computer.");
+    // Lines 0 to 2 empty, the status on line 3 and an empty line 4, as the runs expect.
+    RichEditInstall1.Append("\r\n\r\n\r\n");
+    RichEditInstall1.Append("         Deleting files...\r\n");
+}
+
+void TFormInstall::ShowReadySummary() {
+    RichEditReady.Clear();
+    RichEditReady.Append(ReadySummary(State, EditFolder.Text()));
+}
+
+}  // namespace kolvane

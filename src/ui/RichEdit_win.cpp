@@ -1,0 +1,68 @@
+#include "ui/RichEdit_win.h"
+
+namespace kolvane {
+
+namespace {
+
+constexpr LONG kTwipsPerPoint = 20;
+
+void SelectEnd(HWND box) {
+    CHARRANGE end{-1, -1};
+    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+}
+
+}  // namespace
+
+void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed) {
+    const DWORD style = ES_MULTILINE | ES_READONLY | (framed ? WS_VSCROLL | WS_TABSTOP : 0);
+    CreateHandle(parent, id, bounds, RICHEDIT_CLASSA, "", style, framed ? WS_EX_CLIENTEDGE : 0);
+    SendMessageA(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
+
+    // The caret format starts as the box's own font: the form's, plain and black.
+    character_.cbSize = sizeof character_;
+    SendMessageA(Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&character_));
+    // Only these change; a weight among them would override the bold effect.
+    character_.dwMask = CFM_BOLD | CFM_COLOR | CFM_SIZE;
+    character_.dwEffects &= ~(CFE_AUTOCOLOR | CFE_BOLD);
+    character_.crTextColor = RGB(0, 0, 0);
+    paragraph_.cbSize = sizeof paragraph_;
+    paragraph_.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET;
+    paragraph_.wAlignment = PFA_LEFT;
+}
+
+void RichEdit::SetFontSize(int points) { character_.yHeight = points * kTwipsPerPoint; }
+
+void RichEdit::SetBoldBlack() {
+    character_.dwEffects |= CFE_BOLD;
+    character_.crTextColor = RGB(0, 0, 0);
+}
+
+void RichEdit::SetAlignment(Alignment alignment) {
+    paragraph_.wAlignment = alignment == Alignment::Centre ? PFA_CENTER : PFA_LEFT;
+}
+
+void RichEdit::SetIndent(int points) { paragraph_.dxStartIndent = points * kTwipsPerPoint; }
+void RichEdit::SetOffset(int points) { paragraph_.dxOffset = points * kTwipsPerPoint; }
+
+void RichEdit::Append(std::string_view text) {
+    HWND box = Handle();
+    SelectEnd(box);
+    // The paragraph being continued takes the format; the ones the text opens inherit it.
+    SendMessageA(box, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph_));
+    SendMessageA(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&character_));
+    SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+}
+
+void RichEdit::Clear() { SetText(""); }
+
+void RichEdit::ReplaceLine(int line, std::string_view text) {
+    HWND box = Handle();
+    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    if (start < 0) return;
+    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(start + length)};
+    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+}
+
+}  // namespace kolvane

@@ -1,0 +1,26 @@
+#include "WizardSession.h"
+
+namespace kolvane::e2e {
+
+std::string Wizard::RichText(WizardId id) const {
+    std::string text;
+    const std::string raw = Field(id);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
+WizardId Wizard::Page() const {
+    for (WizardId panel : {WizardId::PanelUninstall, WizardId::Panel1, WizardId::Panel2, WizardId::Panel3,
+                           WizardId::Panel4, WizardId::Panel5, WizardId::Panel6})
+        if (IsVisible(Control(window, panel))) return panel;
+    throw std::runtime_error("the wizard shows no page");
+}
+
+}  // namespace kolvane::e2e

@@ -1,0 +1,39 @@
+#pragma once
+// A setup's or an uninstaller's wizard operated by a test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Driver.h"
+#include "installer/mainIds.h"
+
+namespace kolvane::e2e {
+
+inline constexpr char kExitQuestion[] =
+    "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
+    "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?";
+
+struct Wizard {
+    explicit Wizard(const std::string& program, const std::string& arguments = "")
+        : process(program, arguments), window(process.WaitForWindow("TFormInstall")) {}
+
+    HWND operator[](WizardId id) const { return Control(window, id); }
+    std::string Field(WizardId id) const { return Text(Control(window, id)); }
+    // The text of a rich-text box with each line break as "\n".
+    std::string RichText(WizardId id) const;
+    // The page whose panel shows: the uninstall page first, as the welcome page stays
+    // behind it.
+    WizardId Page() const;
+    // A button whose handler runs to its end without a box.
+    void Press(WizardId button) const { ClickAndWait(Control(window, button)); }
+    // A button whose handler asks something: the box, once it shows.
+    MessageBoxSeen PressForBox(WizardId button) const {
+        Click(Control(window, button));
+        return WaitForMessageBox(process);
+    }
+
+    Process process;
+    HWND window;
+};
+
+}  // namespace kolvane::e2e
