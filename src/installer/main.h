@@ -88,13 +88,24 @@ private:
     void ComposeUninstallerTexts();
     void ShowReadySummary();
 
+    // The installation behind "Install", and the Finish action.
+    void RunInstallation();
+    void ExtractPackagedFiles(const std::string& folder);
+    void WriteUninstaller();
+    void RegisterInstallation(const std::string& uninstaller);
+    void StartInstalledApplication();
+
     // Navigation: the current page is the one whose panel shows.
     Page CurrentPage() const;
     void ShowPage(Page page);
+    void ShowFinalPage();
     bool HasLicense() const { return !State.LicenseText.empty(); }
     // Asks whether to leave the setup; true when the answer is Yes.
     bool ConfirmExit() const;
     void EndProgram();
+
+    // Set while a run works: clicks that waited for it must not start another.
+    bool running_ = false;
 };
 
 extern TFormInstall* FormInstall;

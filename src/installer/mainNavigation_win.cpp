@@ -42,7 +42,32 @@ bool TFormInstall::ConfirmExit() const {
 
 void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
 
+void TFormInstall::ShowFinalPage() {
+    ShowPage(Page::Final);
+    ButBack.SetVisible(false);
+    ButCancel.SetVisible(false);
+}
+
+namespace {
+
+// Marks a run for its whole length, also when it stops on an error.
+class RunningScope {
+public:
+    explicit RunningScope(bool& running) : running_(running) { running_ = true; }
+    ~RunningScope() { running_ = false; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    bool& running_;
+};
+
+constexpr uint32_t kPauseAfterInstall = 60;
+
+}  // namespace
+
 void TFormInstall::ButNextClick() {
+    if (running_) return;
     switch (CurrentPage()) {
         case Page::Welcome:
             ShowPage(Page::Destination);
@@ -56,15 +81,20 @@ void TFormInstall::ButNextClick() {
             else if (ConfirmExit())
                 EndProgram();
             break;
-        case Page::Ready:
+        case Page::Ready: {
             ShowPage(Page::Installing);
+            RunningScope scope(running_);
+            // A file that cannot be written stops the run here, on the installing page.
+            RunInstallation();
+            Delay(kPauseAfterInstall);
+            ShowFinalPage();
             break;
+        }
         case Page::Installing:
-            ShowPage(Page::Final);
-            ButBack.SetVisible(false);
-            ButCancel.SetVisible(false);
+            ShowFinalPage();
             break;
         case Page::Final:
+            if (CheckExecute.Checked()) StartInstalledApplication();
             EndProgram();
             break;
         case Page::Uninstall:
@@ -74,6 +104,7 @@ void TFormInstall::ButNextClick() {
 }
 
 void TFormInstall::ButBackClick() {
+    if (running_) return;
     switch (CurrentPage()) {
         case Page::Destination:
             ShowPage(Page::Welcome);
@@ -93,6 +124,7 @@ void TFormInstall::ButBackClick() {
 }
 
 void TFormInstall::ButCancelClick() {
+    if (running_) return;
     if (CurrentPage() == Page::Uninstall || ConfirmExit()) EndProgram();
 }
 

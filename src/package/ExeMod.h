@@ -27,6 +27,10 @@ bool ExtractSection(std::string_view name, std::string& data);
 void ExtractSectionToFile(std::string_view name, const std::string& fileName);
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder);
+// The payload of section `name` as the file `fileName` in `folder`, which is created with
+// its parents and made the current folder; an empty payload gives an empty file, a
+// missing section writes nothing. An existing file of that name is replaced.
+void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder);
 void AppendSectionFromString(std::string_view name, std::string payload);
 void AppendSectionFromFile(std::string_view name, const std::string& fileName);
 void SaveSelfImage(const std::string& fileName);

@@ -126,6 +126,16 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
     WriteStringToFileInFolder(payload, fileName, folder);
 }
 
+void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder) {
+    std::string payload;
+    if (!ExtractSection(name, payload)) return;
+    CreateFolderWithParents(folder);
+    ChangeDirectory(folder);
+    WriteFileFrom(folder + fileName, [&](auto write) {
+        if (!payload.empty()) write(payload.data(), payload.size());
+    });
+}
+
 void AppendSectionFromString(std::string_view name, std::string payload) {
     if (name.empty()) return;
     EnsureSelfImage();

@@ -17,6 +17,9 @@ void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF backgro
     const DWORD style = ES_MULTILINE | ES_READONLY | (framed ? WS_VSCROLL | WS_TABSTOP : 0);
     CreateHandle(parent, id, bounds, RICHEDIT_CLASSA, "", style, framed ? WS_EX_CLIENTEDGE : 0);
     SendMessageA(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
+    // A little air between the text and the box's edges.
+    constexpr int kMargin = 6;
+    SendMessageA(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(kMargin, kMargin));
 
     // The caret format starts as the box's own font: the form's, plain and black.
     character_.cbSize = sizeof character_;

@@ -1,0 +1,109 @@
+// The installation behind "Install": every packaged file into the destination folder,
+// the uninstaller beside them, the entry in the list of installed programs, the links
+// and the file type; and the Finish action that starts the installed program.
+#include <windows.h>
+
+#include "app/Role.h"
+#include "iconchanger/IconChangerUnit.h"
+#include "installer/Registration_win.h"
+#include "installer/Shortcut_win.h"
+#include "installer/main.h"
+#include "package/ExeMod.h"
+#include "script/PackageLayout.h"
+#include "script/PathParts.h"
+#include "ui/MessageBox_win.h"
+
+namespace kolvane {
+
+namespace {
+
+namespace sections = package_sections;
+
+// The slots every setup probes, whatever its count says; slots behind them are
+// installed as long as they follow on.
+constexpr int kProbedSlots = 65;
+constexpr int kStatusLine = 3;
+constexpr int kPathLine = 4;
+constexpr char kUninstallerName[] = "Uninstall0.exe";
+constexpr char kLinkArguments[] = "Create_Shortcut";
+
+bool HasSlot(int slot) {
+    std::string name;
+    return ExtractSection(sections::SlotSection(sections::kFileName, slot), name);
+}
+
+}  // namespace
+
+void TFormInstall::RunInstallation() {
+    if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
+    ExtractPackagedFiles(State.DriveRoot + State.DestFolder);
+    RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
+    // The uninstaller is this image without the packaged files.
+    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+        RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
+        RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
+    }
+    State.DestFolder = State.DriveRoot + State.DestFolder;
+    try {
+        WriteUninstaller();
+    } catch (const std::exception&) {
+        ShowMessageBox("Error to create Exe.", MessageKind::Warning);
+    }
+    RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
+}
+
+void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
+    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+        std::string name;
+        if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
+            if (IsPlainFileName(name)) {
+                ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
+            } else {
+                ShowMessageBox("The file \"" + name + "\" was not installed: its name is not a plain file name.",
+                               MessageKind::Warning);
+            }
+            RichEditInstall1.ReplaceLine(kPathLine, folder + name);
+        }
+        RichEditInstall1.Repaint();
+        RichEditInstallMenu.Repaint();
+        ImageProgress.Repaint();
+        // The bar moves on by the slot's number plus one, and stays full behind the
+        // probed slots.
+        ProgressBar1.SetPosition(slot < kProbedSlots ? ProgressBar1.Position() + slot + 1 : ProgressBar1.Max());
+    }
+}
+
+void TFormInstall::WriteUninstaller() {
+    const std::string uninstaller = State.DestFolder + kUninstallerName;
+    SelfImage.SetByte(kRoleMarkerOffset, kUninstallerMarker);
+    // Without the packaged files the image is small; its checksum must cover what is left.
+    std::string image = SelfImage.ToString();
+    iconchanger::PeImageChecksum(reinterpret_cast<uint8_t*>(image.data()), image.size());
+    WriteStringToFile(image, uninstaller);
+    if (iconchanger::ChangeIconGroup(uninstaller, "MAINICON", State.Icon))
+        ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
+    if (!FileExists(uninstaller)) {
+        ShowMessageBox("Error to register in Control Panel.\r\nPlease, reinstall this application.",
+                       MessageKind::Error);
+        return;
+    }
+    RegisterInstallation(uninstaller);
+}
+
+void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
+    WriteUninstallEntry(State.GUID, State.Product + " " + State.Version, uninstaller);
+    const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
+    const std::pair<const std::string*, const char*> links[] = {
+        {&State.StartMenuLine, "Programs"}, {&State.DesktopLine, "Desktop"}, {&State.QuickLaunchLine, "Startup"}};
+    for (auto [line, folderKind] : links)
+        if (!line->empty()) UpdateShortcut(target, kLinkArguments, folderKind, false);
+    if (IsRegistrableFormat(State.Format))
+        RegisterFileType(State.Format, "File" + State.Product, State.Manuf + " File");
+}
+
+void TFormInstall::StartInstalledApplication() {
+    const std::string application = State.DestFolder + std::string(FileNamePart(State.ShortCut));
+    ShellExecuteA(Handle(), nullptr, application.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace kolvane
