@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "app/Elevation_win.h"
 #include "app/Role.h"
 #include "app/Startup_win.h"
 #include "builder/Create.h"
@@ -30,6 +31,7 @@ int RunProgram() {
         ShowMessageBox(kDamagedMarker, MessageKind::Error);
         return 1;
     }
+    if (RestartElevatedIfNeeded(role)) return 0;
     App().SetShowMainForm(role == Role::Builder);
 
     TFormCreating formCreating;

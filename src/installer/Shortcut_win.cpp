@@ -1,0 +1,75 @@
+#include "installer/Shortcut_win.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
+#include "iconchanger/MappedFile.h"
+#include "package/ExeMod.h"
+#include "package/PlatformError_win.h"
+#include "script/PathParts.h"
+#include "ui/Registry_win.h"
+
+namespace kolvane {
+namespace {
+
+constexpr char kShellFoldersKey[] =
+    "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class Interface>
+using ComPointer = std::unique_ptr<Interface, ComRelease>;
+
+[[noreturn]] void ThrowLinkError(HRESULT result) {
+    throw PlatformError("Cannot create the shell link object. " +
+                        SystemErrorText(static_cast<DWORD>(result)));
+}
+
+// "app.exe" gives "app.lnk", "tool" gives "tool.lnk".
+std::string LinkFileName(const std::string& target) {
+    const std::string_view name = FileNamePart(target);
+    return std::string(name.substr(0, name.size() - ExtensionOf(name).size())) + ".lnk";
+}
+
+std::optional<std::string> ShellFolder(const std::string& folderKind) {
+    const RegistryKey folders = RegistryKey::Open(HKEY_CURRENT_USER, kShellFoldersKey, KEY_READ);
+    if (!folders) return std::nullopt;
+    std::optional<std::string> folder = folders.ReadString(folderKind);
+    if (folder && folder->empty()) return std::nullopt;
+    return folder;
+}
+
+}  // namespace
+
+void UpdateShortcut(const std::string& target, const std::string& arguments,
+                    const std::string& folderKind, bool remove) {
+    IShellLinkA* rawLink = nullptr;
+    HRESULT result =
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         IID_IShellLinkA, reinterpret_cast<void**>(&rawLink));
+    if (FAILED(result)) ThrowLinkError(result);
+    const ComPointer<IShellLinkA> link(rawLink);
+    IPersistFile* rawFile = nullptr;
+    result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile));
+    if (FAILED(result)) ThrowLinkError(result);
+    const ComPointer<IPersistFile> file(rawFile);
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+
+    const std::optional<std::string> folder = ShellFolder(folderKind);
+    if (!folder) return;
+    const std::string linkPath = *folder + "\\" + LinkFileName(target);
+    if (remove) {
+        if (FileExists(linkPath)) DeleteFileA(linkPath.c_str());
+    } else {
+        const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
+        file->Save(reinterpret_cast<const wchar_t*>(widePath.c_str()), FALSE);
+    }
+}
+
+}  // namespace kolvane

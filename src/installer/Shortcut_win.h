@@ -1,0 +1,19 @@
+#pragma once
+// Links to the installed program in the user's shell folders.
+#include <string>
+
+namespace kolvane {
+
+// Creates, or with `remove` deletes, the link to `target` in the user's shell folder
+// named by `folderKind`: a value of the user's "Shell Folders" key (HKEY_CURRENT_USER,
+// below Software\Microsoft\Windows\CurrentVersion\Explorer), such as "Programs",
+// "Desktop" or "Startup".
+// The link is named after the target's file name with the extension ".lnk" and starts
+// the target with `arguments`; an existing link of that name is replaced.
+// Throws PlatformError when the shell's link object cannot be had. A folder value that
+// is not there, or a link that cannot be written or deleted, leaves things as they are
+// without a word.
+void UpdateShortcut(const std::string& target, const std::string& arguments,
+                    const std::string& folderKind, bool remove);
+
+}  // namespace kolvane

@@ -1,0 +1,54 @@
+#pragma once
+// Registry keys as owned objects, with the few operations the setup and the uninstaller
+// need. Failures to create a key or write a value throw PlatformError.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kolvane {
+
+class RegistryKey {
+  public:
+    // Opens `path` below `root`, creating it and its missing parents; throws
+    // "Failed to create key <path>." with the system's text when that fails.
+    static RegistryKey Create(HKEY root, const std::string& path, REGSAM access);
+    // Opens an existing key; an empty object when it is missing or cannot be opened.
+    static RegistryKey Open(HKEY root, const std::string& path, REGSAM access);
+
+    RegistryKey(RegistryKey&& other) noexcept
+        : key_(std::exchange(other.key_, nullptr)), path_(std::move(other.path_)) {}
+    RegistryKey& operator=(RegistryKey&& other) noexcept {
+        std::swap(key_, other.key_);
+        std::swap(path_, other.path_);
+        return *this;
+    }
+    ~RegistryKey() {
+        if (key_) RegCloseKey(key_);
+    }
+
+    explicit operator bool() const { return key_ != nullptr; }
+    HKEY Handle() const { return key_; }
+
+    // An empty name is the key's default value. Throws, naming the value and the key, when
+    // the value cannot be written.
+    void WriteString(const std::string& name, const std::string& value);
+    // Nothing when the value is missing or is not a plain string (REG_SZ).
+    std::optional<std::string> ReadString(const std::string& name) const;
+    // Commits the key's changes to disk now rather than when the system gets to it.
+    void Flush() { RegFlushKey(key_); }
+
+  private:
+    RegistryKey(HKEY key, std::string path) : key_(key), path_(std::move(path)) {}
+
+    HKEY key_ = nullptr;
+    std::string path_;  // as it was opened, for error texts
+};
+
+// Deletes the key `parent`\`name` below `root` with all its subkeys and values, in the
+// registry view `view` (0, KEY_WOW64_64KEY or KEY_WOW64_32KEY). False when it was not
+// there or could not be deleted.
+bool DeleteKeyTree(HKEY root, const std::string& parent, const std::string& name, REGSAM view);
+
+}  // namespace kolvane
