@@ -95,6 +95,9 @@ private:
     void RegisterInstallation(const std::string& uninstaller);
     void StartInstalledApplication();
 
+    // The uninstallation behind "Ok".
+    void RunUninstallation();
+
     // Navigation: the current page is the one whose panel shows.
     Page CurrentPage() const;
     void ShowPage(Page page);

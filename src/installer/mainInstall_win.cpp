@@ -2,6 +2,8 @@
 // the uninstaller beside them, the entry in the list of installed programs, the links
 // and the file type; and the Finish action that starts the installed program.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "app/Role.h"
 #include "iconchanger/IconChangerUnit.h"

@@ -97,9 +97,11 @@ void TFormInstall::ButNextClick() {
             if (CheckExecute.Checked()) StartInstalledApplication();
             EndProgram();
             break;
-        case Page::Uninstall:
-            ShowPage(Page::Installing);
+        case Page::Uninstall: {
+            RunningScope scope(running_);
+            RunUninstallation();
             break;
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "Driver.h"
 
 #include <commctrl.h>
+#include <imagehlp.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -556,6 +558,77 @@ std::string OnSecondDrive(const std::string& path) {
     const std::string work = Setting("KOLVANE_E2E_WORK");
     if (path.compare(0, work.size(), work) != 0) throw std::runtime_error(path + " is not in the work folder");
     return Setting("KOLVANE_E2E_SECOND_DRIVE") + path.substr(work.size());
+}
+
+LinkInfo ReadLink(const std::string& path) {
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        throw std::runtime_error("no shell link object");
+    IPersistFile* file = nullptr;
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    std::wstring wide(path.begin(), path.end());
+    LinkInfo info;
+    if (file && SUCCEEDED(file->Load(wide.c_str(), STGM_READ))) {
+        char text[MAX_PATH * 2] = {};
+        link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
+        info.target = text;
+        link->GetArguments(text, sizeof text);
+        info.arguments = text;
+    }
+    if (file) file->Release();
+    link->Release();
+    return info;
+}
+
+std::string UserShellFolder(const std::string& name) {
+    char value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                 name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (DWORD index = 0;; ++index) {
+        char name[512];
+        DWORD nameLength = sizeof name;
+        char data[4096] = {};
+        DWORD dataLength = sizeof data - 1;
+        DWORD type = 0;
+        if (RegEnumValueA(opened, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                          &dataLength) != ERROR_SUCCESS)
+            break;
+        values.emplace_back(name, data);
+    }
+    RegCloseKey(opened);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+void DeleteRegistryKey(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()); }
+
+bool ChecksumMatches(const std::string& path) {
+    DWORD stored = 0;
+    DWORD computed = 0;
+    return MapFileAndCheckSumA(path.c_str(), &stored, &computed) == CHECKSUM_SUCCESS && stored == computed;
 }
 
 }  // namespace kolvane::e2e

@@ -114,4 +114,21 @@ double PictureCoverage(HWND control);
 // The same place in the work folder, reached through a second drive letter.
 std::string OnSecondDrive(const std::string& path);
 
+// What a shell link starts, read back through the shell's link object.
+struct LinkInfo {
+    std::string target;
+    std::string arguments;
+};
+LinkInfo ReadLink(const std::string& path);
+// The user's shell folder of that "Shell Folders" value, such as "Desktop".
+std::string UserShellFolder(const std::string& name);
+// Every file in `folder`, by name.
+std::vector<std::string> FilesIn(const std::string& folder);
+
+// The string values of a key (64-bit view), by name; nothing when the key is missing.
+std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key);
+void DeleteRegistryKey(HKEY root, const std::string& key);
+// True when the file's stored PE checksum matches its contents.
+bool ChecksumMatches(const std::string& path);
+
 }  // namespace kolvane::e2e

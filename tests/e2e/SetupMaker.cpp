@@ -1,5 +1,7 @@
 #include "SetupMaker.h"
 
+#include <shlobj.h>
+
 #include <cstdint>
 
 #include "BuilderSession.h"
@@ -70,6 +72,9 @@ CompiledSetup MakeSetup(const std::string& name, const Project& project) {
                                       "Manuf=" + project.manuf,
                                       "CountFiles=" + std::to_string(project.files.size())};
     for (const auto& [file, contents] : project.files) {
+        // A name may lie in a folder of its own, so that two files can share a name.
+        if (const size_t slash = file.rfind('\\'); slash != std::string::npos)
+            SHCreateDirectoryExA(nullptr, (setup.files + file.substr(0, slash)).c_str(), nullptr);
         WriteFileBytes(setup.files + file, contents);
         lines.push_back(setup.files + file);
     }
@@ -95,6 +100,10 @@ CompiledSetup MakeSetup(const std::string& name, const Project& project) {
     WriteFileBytes(setup.folder + "My Project.txt", Lines(lines));
 
     Builder builder(setup.folder);
+    // A load ticks boxes but never clears one; the project's choice is made by hand.
+    for (auto [box, on] : {std::pair{BuilderId::CheckStart, project.startMenu},
+                           {BuilderId::CheckDesktop, project.desktop}, {BuilderId::CheckQuick, project.startup}})
+        if (IsChecked(builder[box]) != on) SendMessageA(builder[box], BM_CLICK, 0, 0);
     builder.Open(BuilderId::ButCompile);
     // Without an icon file the setup keeps the program's icon and the compile says so.
     Press(WaitForMessageBox(builder.process));

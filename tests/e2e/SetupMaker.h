@@ -15,7 +15,8 @@ struct Project {
     std::string product = "My Product";
     std::string version = "1.05";
     std::string manuf = "My Company";
-    std::vector<std::pair<std::string, std::string>> files;  // name and contents
+    // Name (possibly in a folder of its own) and contents.
+    std::vector<std::pair<std::string, std::string>> files;
     std::string shortCut;                                    // one of the files' names
     bool startMenu = true;
     bool desktop = true;

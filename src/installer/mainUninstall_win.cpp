@@ -1,0 +1,87 @@
+// The uninstallation behind "Ok": the links, the installed files and the entry in the
+// list of installed programs go, and a two-line batch file removes the uninstaller.
+#include <windows.h>
+
+#include "builder/Create.h"
+#include "installer/Registration_win.h"
+#include "installer/Shortcut_win.h"
+#include "installer/main.h"
+#include "package/ExeMod.h"
+#include "script/PathParts.h"
+#include "ui/MessageBox_win.h"
+
+namespace kolvane {
+
+namespace {
+
+constexpr char kBatchName[] = "delexec.bat";
+constexpr uint32_t kPauseAfterDeleting = 75;
+
+// Starts the batch file hidden, so that it runs only once this process has ended: the
+// uninstaller it deletes cannot be deleted while it runs. The command interpreter first
+// reads a line from a pipe whose only writer is this process; the system closes it when
+// the process ends, and the read returns.
+void StartBatchAfterExit(const std::string& folder) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherited, 0)) return;
+    SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = reader;
+    startup.hStdOutput = nothing;
+    startup.hStdError = nothing;
+    std::string command = std::string("cmd.exe /d /c set /p kolvane_wait= & ") + kBatchName;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        CloseHandle(writer);
+    }
+    // The writer stays open until this process ends.
+    CloseHandle(reader);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+}
+
+}  // namespace
+
+void TFormInstall::RunUninstallation() {
+    for (Panel* page : {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6}) page->SetVisible(false);
+    const std::string question = "This program will uninstall Setup " + State.Product +
+                                 " from your hard drive.\r\nClick OK to continue.";
+    if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) != MessageResult::Ok) return;
+    Panel5.SetVisible(true);
+    Panel5.BringToFront();
+
+    const std::string folder = State.DriveRoot + State.DestFolder;
+    // Links are looked for only while the program they start is still there.
+    if (FileExists(folder + std::string(FileNamePart(State.ShortCut)))) {
+        const std::string target = LinkTarget(folder, State.ShortCut);
+        for (const char* folderKind : {"Programs", "Desktop", "Startup"})
+            UpdateShortcut(target, "Create_Shortcut", folderKind, true);
+    }
+    const ListBox& files = FormCreating->ListBox1;
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string file = files.Item(i);
+        if (!DeleteFileA(file.c_str())) ShowMessageBox(file + " not deleted.", MessageKind::Plain);
+        ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
+    }
+    Delay(kPauseAfterDeleting);
+    ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
+    RemoveUninstallEntry(State.GUID);
+
+    const std::string batchFolder = CurrentFolder();
+    const std::string batch = "del \"" + ExecutablePath() + "\"\r\ndel delexec.bat\r\n";
+    WriteStringToFile(batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
+    StartBatchAfterExit(batchFolder);
+    Close();
+}
+
+}  // namespace kolvane

@@ -1,0 +1,221 @@
+// Installing: the packaged files, the uninstaller, the entry in the list of installed
+// programs, the links and the file type, through the real wizard.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "BuilderSession.h"
+#include "Driver.h"
+#include "PackageReader.h"
+#include "SetupMaker.h"
+#include "WizardSession.h"
+
+namespace kolvane::e2e {
+namespace {
+
+const std::string kUninstallKey = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid;
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// A setup run from the second drive, so that its destination lies in the work folder.
+struct Installation {
+    Installation(const std::string& name, const Project& project)
+        : setup(MakeSetup(name, project)), wizard(OnSecondDrive(setup.path)) {}
+
+    // "Next >" up to the ready page, then "Install".
+    void PressInstall() const {
+        while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
+        Click(wizard[WizardId::ButNext]);
+    }
+    void WaitForFinalPage() const {
+        for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
+        Sync(wizard.window);
+    }
+
+    CompiledSetup setup;
+    Wizard wizard;
+};
+
+Project SixFiles() {
+    Project project;
+    project.product = "Demo";
+    project.manuf = "Acme";
+    project.files = {{"App.exe", "MZ app"},       {"readme.txt", "read me"},   {"empty.dat", ""},
+                     {"first\\same.txt", "first"}, {"second\\same.txt", "later"}, {"data.bin", std::string(70000, '\xB6')}};
+    project.shortCut = "App.exe";
+    project.startMenu = false;
+    project.desktop = true;
+    project.startup = false;
+    project.bigImage = {"big.bmp", Fixture("pictures/big.bmp")};
+    project.license = "terms";
+    project.format = "*.Doc";
+    return project;
+}
+
+TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
+    Project project = SixFiles();
+    project.destination = "C:\\install-six\\dest";
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    Installation install("install-six", project);
+    const std::string dest = OnSecondDrive(FreshFolder("install-six\\dest"));
+    ASSERT_EQ(install.wizard.Page(), WizardId::Panel1) << install.wizard.process.DescribeWindows();
+    install.wizard.Press(WizardId::ButNext);
+    install.wizard.Press(WizardId::ButNext);
+    SendMessageA(install.wizard[WizardId::RadioButton1], BM_CLICK, 0, 0);
+    install.PressInstall();
+    install.WaitForFinalPage();
+    Wizard& wizard = install.wizard;
+    ASSERT_EQ(wizard.Page(), WizardId::Panel6) << wizard.process.DescribeWindows();
+    EXPECT_EQ(wizard.Field(WizardId::ButNext), "Finish");
+    EXPECT_FALSE(IsVisible(wizard[WizardId::ButBack]));
+    EXPECT_FALSE(IsVisible(wizard[WizardId::ButCancel]));
+    EXPECT_EQ(SendMessageA(wizard[WizardId::ProgressBar1], PBM_GETPOS, 0, 0), 6);
+    Screenshot(wizard.window, "wizard-final");
+
+    for (const auto& [name, contents] : project.files) {
+        if (name.find('\\') != std::string::npos) continue;
+        EXPECT_EQ(ReadFileBytes(dest + name), contents) << name;
+    }
+    EXPECT_TRUE(FileExists(dest + "empty.dat"));
+    EXPECT_EQ(ReadFileBytes(dest + "same.txt"), "later");
+
+    const std::string uninstaller = ReadFileBytes(dest + "Uninstall0.exe");
+    EXPECT_EQ(uninstaller.substr(0, 3), "MZU");
+    EXPECT_TRUE(ChecksumMatches(dest + "Uninstall0.exe"));
+    std::vector<std::string> sections;
+    for (const PackagedSection& section : ReadPackage(uninstaller)) sections.push_back(section.name);
+    EXPECT_EQ(sections, (std::vector<std::string>{"BMP0", "LICENSE0", "SCRIPTFILENAME0", "SCRIPTFILE0"}));
+
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey),
+              (Values{{"DisplayName", "Demo 1.05"}, {"UnInstallString", dest + "Uninstall0.exe"}}));
+
+    const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
+    ASSERT_TRUE(FileExists(link));
+    const LinkInfo info = ReadLink(link);
+    std::string lowered = dest + "app.exe";
+    for (char& c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(info.target, lowered);
+    EXPECT_EQ(info.arguments, "Create_Shortcut");
+    EXPECT_FALSE(FileExists(UserShellFolder("Programs") + "\\app.lnk"));
+    EXPECT_FALSE(FileExists(UserShellFolder("Startup") + "\\app.lnk"));
+    DeleteFileA(link.c_str());
+
+    const std::string setupPath = OnSecondDrive(install.setup.path);
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo"), (Values{{"", "Acme File"}}));
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\shell\\open\\command"), (Values{{"", setupPath + " %1"}}));
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\DefaultIcon"), (Values{{"", setupPath + ",0"}}));
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, ".doc"), (Values{{"", "FileDemo"}}));
+
+    // The uninstaller starts as the uninstaller.
+    Wizard uninstall(dest + "Uninstall0.exe");
+    EXPECT_EQ(uninstall.Page(), WizardId::PanelUninstall);
+    uninstall.Press(WizardId::ButCancel);
+    EXPECT_EQ(uninstall.process.WaitForExit(), 0u);
+
+    wizard.Press(WizardId::ButNext);
+    EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    for (const char* key : {"FileDemo", ".doc"}) DeleteRegistryKey(HKEY_CLASSES_ROOT, key);
+}
+
+std::string NumberedFile(int number) {
+    std::string name = std::to_string(number);
+    name.insert(0, 1, 'f');
+    return name.append(".txt");
+}
+
+TEST(Install, InstallsAllOfManyFilesAndOneEntryForTwoInstallations) {
+    Project project;
+    project.destination = "C:\\install-many\\dest";
+    project.desktop = false;
+    project.startMenu = false;
+    for (int i = 0; i < 66; ++i) project.files.push_back({NumberedFile(i), std::to_string(i)});
+    const CompiledSetup setup = MakeSetup("install-many", project);
+    const std::string dest = OnSecondDrive(FreshFolder("install-many\\dest"));
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    for (const char* version : {"first", "second"}) {
+        SCOPED_TRACE(version);
+        Wizard wizard(OnSecondDrive(setup.path));
+        while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
+        Click(wizard[WizardId::ButNext]);
+        for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
+        EXPECT_EQ(wizard.Page(), WizardId::Panel6);
+        wizard.Press(WizardId::ButNext);
+        wizard.process.WaitForExit();
+    }
+    for (int i = 0; i < 66; ++i)
+        EXPECT_EQ(ReadFileBytes(dest + NumberedFile(i)), std::to_string(i)) << i;
+    EXPECT_TRUE(ReadPackage(ReadFileBytes(dest + "Uninstall0.exe")).size() == 2u);  // the script's two sections
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey),
+              (Values{{"DisplayName", "My Product 1.05"}, {"UnInstallString", dest + "Uninstall0.exe"}}));
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
+TEST(Install, WithoutFilesWarnsAndStillReachesTheFinalPageWithoutAnEntry) {
+    Project project;
+    project.destination = "C:\\install-empty\\dest";
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    Installation install("install-empty", project);
+    install.PressInstall();
+    MessageBoxSeen warning = WaitForMessageBox(install.wizard.process);
+    EXPECT_EQ(warning.caption, "Warning");
+    EXPECT_EQ(warning.text, "Error to create Exe.");
+    Press(warning);
+    install.WaitForFinalPage();
+    EXPECT_EQ(install.wizard.Page(), WizardId::Panel6);
+    EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
+}
+
+TEST(Install, AFileInUseStopsTheRunOnTheInstallingPage) {
+    Project project;
+    project.destination = "C:\\install-locked\\dest";
+    project.files = {{"a.txt", "new a"}, {"b.txt", "new b"}};
+    Installation install("install-locked", project);
+    const std::string dest = FreshFolder("install-locked\\dest");
+    WriteFileBytes(dest + "a.txt", "old a");
+    // Held open without sharing, as a running program holds its files.
+    HANDLE held = CreateFileA((dest + "a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    install.PressInstall();
+    MessageBoxSeen error = WaitForMessageBox(install.wizard.process);
+    EXPECT_EQ(error.caption, "Error");
+    EXPECT_NE(error.text.find("Cannot create file \"" + OnSecondDrive(dest) + "a.txt\""), std::string::npos)
+        << error.text;
+    Press(error);
+    Sync(install.wizard.window);
+    Wizard& wizard = install.wizard;
+    EXPECT_EQ(wizard.Page(), WizardId::Panel5);
+    for (WizardId button : {WizardId::ButBack, WizardId::ButNext, WizardId::ButCancel})
+        EXPECT_TRUE(IsVisible(wizard[button]) && IsWindowEnabled(wizard[button]));
+    Screenshot(wizard.window, "wizard-installing-stopped");
+    EXPECT_FALSE(FileExists(dest + "b.txt"));
+    EXPECT_FALSE(FileExists(dest + "Uninstall0.exe"));
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(dest + "a.txt"), "old a");
+}
+
+TEST(Install, FinishStartsTheInstalledProgramWhenAsked) {
+    Project project;
+    project.destination = "C:\\install-run\\dest";
+    // The program itself as the product: started, the builder writes its empty project
+    // script beside itself, which proves it ran.
+    project.files = {{"Tool.exe", ReadFileBytes(CopyProgram(FreshFolder("install-run-source")))}};
+    project.shortCut = "Tool.exe";
+    project.desktop = false;
+    project.startMenu = false;
+    const std::string dest = OnSecondDrive(FreshFolder("install-run\\dest"));
+    Installation install("install-run", project);
+    install.PressInstall();
+    install.WaitForFinalPage();
+    EXPECT_TRUE(IsChecked(install.wizard[WizardId::CheckExecute]));
+    install.wizard.Press(WizardId::ButNext);
+    EXPECT_EQ(install.wizard.process.WaitForExit(), 0u);
+    HWND started = WaitForAnyWindow("TFormCreating");
+    EXPECT_TRUE(FileExists(dest + "My Project.txt"));
+    PostMessageA(started, WM_CLOSE, 0, 0);
+    EndProcessesRunning(dest + "Tool.exe");
+}
+
+}  // namespace
+}  // namespace kolvane::e2e
