@@ -19,6 +19,7 @@
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "ui/MessageBox_win.h"
+#include "ui/Shell_win.h"
 
 namespace kolvane {
 
@@ -171,6 +172,9 @@ void TFormCreating::ButCompileClick() {
         EditFormat.SetFocus();
         return;
     }
+    // A setup without a GUID could not be found again in the list of installed programs:
+    // the project takes one now and keeps it.
+    if (EditGUID.Text().empty()) EditGUID.SetText(NewGuidString());
     RemoveFileSlots();
     RemoveSections(sections::kScriptFileName, SelfImage);
     RemoveSections(sections::kScriptFile, SelfImage);

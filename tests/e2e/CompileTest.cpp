@@ -82,6 +82,10 @@ TEST(Compile, IsRefusedForAnyFormatAndThenWritesAnEmptyFormatLine) {
     EXPECT_EQ(setup.substr(0, 3), "MZA");
     const std::string script = ReadFileBytes(folder + "My Project.txt");
     EXPECT_TRUE(script.ends_with("\r\nFormat=\r\n")) << script;
+    // The empty GUID field got a GUID, which the script carries.
+    const std::string guid = builder.Field(BuilderId::EditGUID);
+    EXPECT_TRUE(std::regex_match(guid, kGuidPattern)) << guid;
+    EXPECT_NE(script.find("\r\nGUID=" + guid + "\r\n"), std::string::npos) << script;
     EXPECT_EQ(ReadFileBytes(folder + "kolvane.exe").substr(0, 3), "MZP");
 }
 

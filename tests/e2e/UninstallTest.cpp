@@ -1,0 +1,183 @@
+// Uninstalling: the whole road from the author's builder to the removal, and the
+// uninstaller's answers to what it finds.
+#include <gtest/gtest.h>
+
+#include "BuilderSession.h"
+#include "Driver.h"
+#include "SetupMaker.h"
+#include "WizardSession.h"
+#include "builder/CreateIds.h"
+
+namespace kolvane::e2e {
+namespace {
+
+constexpr char kUninstallRoot[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// Runs the setup from the second drive through "Install" to its final page, then ends it
+// with Finish (its "Execute application." box untouched unless `execute` is off).
+void Install(const std::string& setup, bool execute = false) {
+    Wizard wizard(OnSecondDrive(setup));
+    while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
+    Click(wizard[WizardId::ButNext]);
+    for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
+    ASSERT_EQ(wizard.Page(), WizardId::Panel6) << wizard.process.DescribeWindows();
+    if (!execute) SendMessageA(wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+    wizard.Press(WizardId::ButNext);
+    wizard.process.WaitForExit();
+}
+
+// The uninstaller started as the list of installed programs starts it, confirmed; the
+// texts of the boxes it showed after the confirmation, up to "Uninstall Successful.".
+std::vector<std::string> Uninstall(const std::string& command) {
+    Wizard wizard(command);
+    MessageBoxSeen question = wizard.PressForBox(WizardId::ButNext);
+    EXPECT_EQ(question.caption, "Information");
+    EXPECT_EQ(question.text, "This program will uninstall Setup My Product from your hard drive.\r\n"
+                             "Click OK to continue.");
+    Press(question);
+    std::vector<std::string> boxes;
+    do {
+        MessageBoxSeen box = WaitForMessageBox(wizard.process);
+        EXPECT_EQ(box.caption, "Uninstall - My Product 1.05");
+        boxes.push_back(box.text);
+        Press(box);
+    } while (boxes.back() != "Uninstall Successful.");
+    EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+    return boxes;
+}
+
+// The batch file runs once the uninstaller has ended; give it the time to.
+bool Vanishes(const std::string& path) {
+    for (int i = 0; i < 200 && FileExists(path); ++i) Sleep(50);
+    return !FileExists(path);
+}
+
+TEST(Uninstall, TheWholeRoadFromTheBuilderToTheRemoval) {
+    // The author: three files, one of them the program the links start, an icon, only
+    // the desktop link, no file type.
+    const std::string folder = FreshFolder("road");
+    const std::string files = FreshFolder("road\\files");
+    const std::string out = FreshFolder("road\\out");
+    const std::string dest = FreshFolder("road\\dest");
+    WriteFileBytes(files + "Tool.exe", ReadFileBytes(CopyProgram(FreshFolder("road\\program"))));
+    WriteFileBytes(files + "notes.txt", "notes");
+    WriteFileBytes(files + "data.bin", std::string(5000, '\x01'));
+    WriteFileBytes(files + "setup.ico", Fixture("pictures/setup.ico"));
+    std::string guid;
+    {
+        Builder builder(folder);
+        SetText(builder[BuilderId::EditFolder], out.substr(0, out.size() - 1));
+        SetText(builder[BuilderId::EditFormat], "");
+        SetText(builder[BuilderId::EditDestination], "C:\\road\\dest\\");
+        builder.Open(BuilderId::ButInsert);
+        ChooseFiles(builder.process, files, "\"Tool.exe\" \"notes.txt\" \"data.bin\"");
+        builder.Open(BuilderId::ButShortCut);
+        ChooseFiles(builder.process, files, "Tool.exe");
+        builder.Open(BuilderId::ButIcon);
+        ChooseFiles(builder.process, files, "setup.ico");
+        SendMessageA(builder[BuilderId::CheckStart], BM_CLICK, 0, 0);
+        builder.Open(BuilderId::ButCompile);
+        MessageBoxSeen done = WaitForMessageBox(builder.process);
+        EXPECT_EQ(done.text, "Software compiled successful!");
+        Press(done);
+        Sync(builder.window);
+        guid = builder.Field(BuilderId::EditGUID);
+    }
+
+    // The user: installs, and Finish starts the installed program.
+    const std::string installed = OnSecondDrive(dest);
+    Install(out + "My Product.exe", true);
+    HWND tool = WaitForAnyWindow("TFormCreating");
+    EXPECT_EQ(Process(ProcessOf(tool)).ExecutablePath(), installed + "Tool.exe");
+    PostMessageA(tool, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && IsWindow(tool); ++i) Sleep(50);
+    const std::string link = UserShellFolder("Desktop") + "\\tool.lnk";
+    EXPECT_TRUE(FileExists(link));
+
+    // Later, through the list of installed programs.
+    const auto entry = RegistryValues(HKEY_LOCAL_MACHINE, kUninstallRoot + guid);
+    ASSERT_TRUE(entry.has_value());
+    ASSERT_EQ(entry->size(), 2u);
+    EXPECT_EQ(Uninstall(entry->at(1).second), std::vector<std::string>{"Uninstall Successful."});
+    EXPECT_TRUE(Vanishes(installed + "Uninstall0.exe"));
+    EXPECT_TRUE(Vanishes(installed + "delexec.bat"));
+    for (const char* name : {"Tool.exe", "notes.txt", "data.bin"}) EXPECT_FALSE(FileExists(installed + name)) << name;
+    EXPECT_FALSE(FileExists(link));
+    EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallRoot + guid).has_value());
+    // The folder stays, with what the program wrote there after the installation.
+    EXPECT_EQ(FilesIn(installed), std::vector<std::string>{"My Project.txt"});
+}
+
+Project ThreeFiles(const std::string& destination) {
+    Project project;
+    project.destination = destination;
+    project.files = {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}};
+    project.startMenu = false;
+    project.desktop = false;
+    return project;
+}
+
+TEST(Uninstall, AFileDeletedBeforehandIsReportedOnceAndTheRunGoesOn) {
+    const CompiledSetup setup = MakeSetup("uninstall-missing", ThreeFiles("C:\\uninstall-missing\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-missing\\dest"));
+    Install(setup.path);
+    DeleteFileA((dest + "b.txt").c_str());
+    EXPECT_EQ(Uninstall(dest + "Uninstall0.exe"),
+              (std::vector<std::string>{dest + "b.txt not deleted.", "Uninstall Successful."}));
+    EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+    EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+}
+
+TEST(Uninstall, CancelInTheConfirmationRemovesNothingAndOkAsksAgain) {
+    const CompiledSetup setup = MakeSetup("uninstall-cancel", ThreeFiles("C:\\uninstall-cancel\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-cancel\\dest"));
+    Install(setup.path);
+    const std::vector<std::string> before = FilesIn(dest);
+    Wizard wizard(dest + "Uninstall0.exe");
+    for (int ask = 0; ask < 2; ++ask) {
+        Press(wizard.PressForBox(WizardId::ButNext), IDCANCEL);
+        Sync(wizard.window);
+        EXPECT_EQ(wizard.Page(), WizardId::PanelUninstall);
+        EXPECT_EQ(wizard.Field(WizardId::ButNext), "Ok");
+    }
+    PostMessageA(wizard.window, WM_CLOSE, 0, 0);
+    wizard.process.WaitForExit();
+    EXPECT_EQ(FilesIn(dest), before);
+    EXPECT_TRUE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallRoot + std::string(kTestGuid)).has_value());
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallRoot + std::string(kTestGuid));
+}
+
+TEST(Uninstall, AMovedUninstallerDeletesTheSameNamesInItsNewFolderOnly) {
+    const CompiledSetup setup = MakeSetup("uninstall-moved", ThreeFiles("C:\\uninstall-moved\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-moved\\dest"));
+    const std::string other = OnSecondDrive(FreshFolder("uninstall-moved\\other"));
+    Install(setup.path);
+    MoveFileA((dest + "Uninstall0.exe").c_str(), (other + "Uninstall0.exe").c_str());
+    WriteFileBytes(other + "a.txt", "elsewhere");
+    WriteFileBytes(other + "keep.txt", "kept");
+    EXPECT_EQ(Uninstall(other + "Uninstall0.exe"),
+              (std::vector<std::string>{other + "b.txt not deleted.", other + "c.txt not deleted.",
+                                        "Uninstall Successful."}));
+    EXPECT_TRUE(Vanishes(other + "Uninstall0.exe"));
+    EXPECT_TRUE(Vanishes(other + "delexec.bat"));
+    EXPECT_EQ(FilesIn(other), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+TEST(Uninstall, LeavesNoUninstallerBehindTimeAfterTime) {
+    const CompiledSetup setup = MakeSetup("uninstall-cycles", ThreeFiles("C:\\uninstall-cycles\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-cycles\\dest"));
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Install(setup.path);
+        ASSERT_TRUE(FileExists(dest + "Uninstall0.exe"));
+        Uninstall(dest + "Uninstall0.exe");
+        EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+        EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace kolvane::e2e
