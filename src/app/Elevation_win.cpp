@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "installer/ExitCodes.h"
 #include "package/ExeMod.h"
 #include "ui/Application_win.h"
 
@@ -48,34 +49,53 @@ bool IsAdministrator() {
     return member;
 }
 
-DWORD StartWithRunAs(const std::string& file, const std::string& parameters) {
+ElevatedRun StartWithRunAs(const std::string& file, const std::string& parameters) {
     SHELLEXECUTEINFOA execute{};
     execute.cbSize = sizeof execute;
     // The caller decides what a failure means; the shell shows no box of its own.
-    execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
     execute.lpVerb = "runas";
     execute.lpFile = file.c_str();
     execute.lpParameters = parameters.c_str();
     execute.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExA(&execute) ? ERROR_SUCCESS : GetLastError();
+    if (!ShellExecuteExA(&execute)) return {GetLastError(), 0};
+    ElevatedRun run;
+    // Whoever started this process, an unattended deployment for one, learns the outcome.
+    if (execute.hProcess) {
+        WaitForSingleObject(execute.hProcess, INFINITE);
+        GetExitCodeProcess(execute.hProcess, &run.exitCode);
+        CloseHandle(execute.hProcess);
+    }
+    return run;
 }
 
 }  // namespace
 
-bool RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated) {
+std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated) {
     const std::string_view arguments = ArgumentsOf(start.commandLine);
     if (!NeedsElevation(start.role) || start.isAdministrator || start.ending ||
         IsElevatedRestart(arguments))
-        return false;
+        return std::nullopt;
     const std::string parameters = arguments.empty()
                                        ? std::string(kElevatedRestartArgument)
                                        : std::string(arguments) + " " + kElevatedRestartArgument;
-    const DWORD error = startElevated(start.executable, parameters);
-    return error == ERROR_SUCCESS || error == ERROR_CANCELLED;
+    const ElevatedRun run = startElevated(start.executable, parameters);
+    if (run.error == ERROR_CANCELLED) return exit_codes::kElevationRefused;
+    if (run.error != ERROR_SUCCESS) return std::nullopt;
+    return static_cast<int>(run.exitCode);
 }
 
-bool RestartElevatedIfNeeded(Role role) {
-    if (!NeedsElevation(role)) return false;
+std::string_view ProgramArguments(std::string_view commandLine) {
+    std::string_view arguments = ArgumentsOf(commandLine);
+    if (IsElevatedRestart(arguments)) {
+        arguments.remove_suffix(std::string_view(kElevatedRestartArgument).size());
+        arguments = arguments.substr(0, arguments.find_last_not_of(" \t") + 1);
+    }
+    return arguments;
+}
+
+std::optional<int> RestartElevatedIfNeeded(Role role) {
+    if (!NeedsElevation(role)) return std::nullopt;
     const ProcessStart start{role, IsAdministrator(), App().Terminated(), ExecutablePath(),
                              GetCommandLineA()};
     return RestartElevatedIfNeeded(start, StartWithRunAs);

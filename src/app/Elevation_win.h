@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Role.h"
 
@@ -25,18 +27,27 @@ struct ProcessStart {
     std::string commandLine;  // as the system reports it: the program, then its arguments
 };
 
-// Starts `file` with `parameters`, asking for an administrator's rights. 0 when it
-// started, else the system's error code; ERROR_CANCELLED when the user said no.
-using ElevatedStarter =
-    std::function<DWORD(const std::string& file, const std::string& parameters)>;
+// How a start with an administrator's rights went: the system's error code (0 when the
+// copy ran; ERROR_CANCELLED when the user said no) and, when it ran, its exit code.
+struct ElevatedRun {
+    DWORD error = ERROR_SUCCESS;
+    DWORD exitCode = 0;
+};
 
-// When the setup or the uninstaller lacks the rights, starts the same executable with the
-// same arguments through `startElevated`. True when this process has to end now: the copy
-// runs, or the user refused. False lets this process go on as it is; so does a copy that
-// fails to start for any other reason, which then runs without the rights.
-bool RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated);
+// Starts `file` with `parameters`, asking for an administrator's rights, and waits for it.
+using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const std::string& parameters)>;
+
+// When the setup or the uninstaller lacks the rights, runs the same executable with the
+// same arguments through `startElevated`. The exit code this process must end with now:
+// the copy's, or exit_codes::kElevationRefused when the user refused. Nothing lets this
+// process go on as it is; so does a copy that fails to start for any other reason, which
+// then runs without the rights.
+std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated);
 
 // The same for the running process, through the shell's "runas" verb.
-bool RestartElevatedIfNeeded(Role role);
+std::optional<int> RestartElevatedIfNeeded(Role role);
+
+// The arguments behind the program's name, without the mark of a restarted copy.
+std::string_view ProgramArguments(std::string_view commandLine);
 
 }  // namespace kolvane

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 
 #include "app/Elevation_win.h"
 #include "app/Role.h"
 #include "app/Startup_win.h"
 #include "builder/Create.h"
+#include "installer/ExitCodes.h"
+#include "installer/SilentLog_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "ui/Application_win.h"
@@ -29,19 +32,24 @@ int RunProgram() {
     const Role role = RoleOf(SelfImage);
     if (role == Role::Unknown) {
         ShowMessageBox(kDamagedMarker, MessageKind::Error);
-        return 1;
+        return exit_codes::kDamagedProgram;
     }
-    if (RestartElevatedIfNeeded(role)) return 0;
+    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role)) return *exitCode;
     App().SetShowMainForm(role == Role::Builder);
+    const SetupArguments arguments =
+        role == Role::Builder ? SetupArguments{} : ParseSetupArguments(ProgramArguments(GetCommandLineA()));
+    if (arguments.silent) RedirectMessageBoxes(SilentLog(arguments.logFile));
 
     TFormCreating formCreating;
     FormCreating = &formCreating;
     formCreating.Create();
     TFormInstall formInstall;
     FormInstall = &formInstall;
+    formInstall.Arguments = arguments;
     formInstall.Create();
+    if (arguments.silent) return App().Terminated() ? exit_codes::kSuccess : formInstall.RunSilently();
     App().Run();
-    return 0;
+    return exit_codes::kSuccess;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/InstallerState.h"
+#include "installer/SetupArguments.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
@@ -19,6 +20,12 @@ public:
 
     // The project's values, read at start and kept for the whole run.
     InstallerState State;
+    // The switches it was started with; set before Create.
+    SetupArguments Arguments;
+
+    // An unattended run with the switches: installs or uninstalls without a window and
+    // gives the exit code.
+    int RunSilently();
 
     // Welcome.
     Panel Panel1;
@@ -91,8 +98,9 @@ private:
     // The installation behind "Install", and the Finish action.
     void RunInstallation();
     void ExtractPackagedFiles(const std::string& folder);
-    void WriteUninstaller();
+    std::string WriteUninstaller();
     void RegisterInstallation(const std::string& uninstaller);
+    void UseDestination(const std::string& folder);
     void StartInstalledApplication();
 
     // The uninstallation behind "Ok".
@@ -109,6 +117,10 @@ private:
 
     // Set while a run works: clicks that waited for it must not start another.
     bool running_ = false;
+    // Whether start-up read the project; and what went wrong in the last run, as an
+    // exit code.
+    bool prepared_ = false;
+    int failure_ = 0;
 };
 
 extern TFormInstall* FormInstall;

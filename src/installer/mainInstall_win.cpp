@@ -5,8 +5,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "app/Role.h"
 #include "iconchanger/IconChangerUnit.h"
+#include "installer/ExitCodes.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
@@ -46,10 +49,20 @@ void TFormInstall::RunInstallation() {
         RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
     }
     State.DestFolder = State.DriveRoot + State.DestFolder;
+    int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
-        WriteUninstaller();
+        const std::string uninstaller = WriteUninstaller();
+        if (FileExists(uninstaller)) {
+            failure = exit_codes::kRegistryFailure;
+            RegisterInstallation(uninstaller);
+        } else {
+            ShowMessageBox("Error to register in Control Panel.\r\nPlease, reinstall this application.",
+                           MessageKind::Error);
+            failure_ = exit_codes::kFileNotWritten;
+        }
     } catch (const std::exception&) {
         ShowMessageBox("Error to create Exe.", MessageKind::Warning);
+        failure_ = failure;
     }
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
 }
@@ -63,6 +76,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
             } else {
                 ShowMessageBox("The file \"" + name + "\" was not installed: its name is not a plain file name.",
                                MessageKind::Warning);
+                failure_ = exit_codes::kFileNotWritten;
             }
             RichEditInstall1.ReplaceLine(kPathLine, folder + name);
         }
@@ -75,7 +89,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
     }
 }
 
-void TFormInstall::WriteUninstaller() {
+std::string TFormInstall::WriteUninstaller() {
     const std::string uninstaller = State.DestFolder + kUninstallerName;
     SelfImage.SetByte(kRoleMarkerOffset, kUninstallerMarker);
     // Without the packaged files the image is small; its checksum must cover what is left.
@@ -84,12 +98,7 @@ void TFormInstall::WriteUninstaller() {
     WriteStringToFile(image, uninstaller);
     if (iconchanger::ChangeIconGroup(uninstaller, "MAINICON", State.Icon))
         ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
-    if (!FileExists(uninstaller)) {
-        ShowMessageBox("Error to register in Control Panel.\r\nPlease, reinstall this application.",
-                       MessageKind::Error);
-        return;
-    }
-    RegisterInstallation(uninstaller);
+    return uninstaller;
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
@@ -101,6 +110,30 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
         if (!line->empty()) UpdateShortcut(target, kLinkArguments, folderKind, false);
     if (IsRegistrableFormat(State.Format))
         RegisterFileType(State.Format, "File" + State.Product, State.Manuf + " File");
+}
+
+void TFormInstall::UseDestination(const std::string& folder) {
+    const bool onDrive = folder.size() >= 2 && folder[1] == ':';
+    State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
+    State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;
+    EditFolder.SetText(State.DriveRoot + State.DestFolder);
+    ShowReadySummary();
+}
+
+int TFormInstall::RunSilently() {
+    if (!prepared_) return exit_codes::kDamagedSetup;
+    failure_ = exit_codes::kSuccess;
+    try {
+        if (RoleOf(SelfImage) == Role::Uninstaller) {
+            RunUninstallation();
+        } else {
+            RunInstallation();
+        }
+    } catch (const std::exception& error) {
+        ShowMessageBox(error.what(), MessageKind::Error);
+        return exit_codes::kFileNotWritten;
+    }
+    return failure_;
 }
 
 void TFormInstall::StartInstalledApplication() {

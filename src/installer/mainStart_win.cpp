@@ -85,7 +85,7 @@ void TFormInstall::LoadPicture(char number, const std::string& extension, std::i
 }
 
 void TFormInstall::PrepareInstaller() {
-    Show();
+    if (!Arguments.silent) Show();
     const std::vector<std::string> script = ReadScriptCopy();
     ReadScriptValues(script, ScriptReader::Installer, CurrentFolder(), State);
     ProgressBar1.SetMax(State.CountFiles);
@@ -95,10 +95,11 @@ void TFormInstall::PrepareInstaller() {
     SetCaption(caption);
     App().SetTitle(caption);
     ComposeInstallerTexts();
+    prepared_ = true;
 }
 
 void TFormInstall::PrepareUninstaller() {
-    Show();
+    if (!Arguments.silent) Show();
     PanelUninstall.SetVisible(true);
     ButNext.SetText("Ok");
     ButBack.SetVisible(false);
@@ -116,6 +117,7 @@ void TFormInstall::PrepareUninstaller() {
     SetCaption(caption);
     App().SetTitle(caption);
     ComposeUninstallerTexts();
+    prepared_ = true;
 }
 
 void TFormInstall::ComposeInstallerTexts() {
@@ -170,8 +172,12 @@ void TFormInstall::ComposeInstallerTexts() {
                      "settings.\r\n");
 
     PlaceOnCurrentDrive(CurrentFolder(), State);
-    EditFolder.SetText(State.DriveRoot + State.DestFolder);
-    ShowReadySummary();
+    if (Arguments.destination) {
+        UseDestination(*Arguments.destination);
+    } else {
+        EditFolder.SetText(State.DriveRoot + State.DestFolder);
+        ShowReadySummary();
+    }
 
     ComposeHeading(RichEditInstallMenu, "Installing",
                    "Please wait while Setup installs " + product + " on your computer." + kLineBreak);

@@ -33,9 +33,17 @@ UINT ButtonsFlag(MessageButtons buttons) {
     return MB_OK;
 }
 
+MessageSink& Sink() {
+    static MessageSink sink;
+    return sink;
+}
+
 }  // namespace
 
+void RedirectMessageBoxes(MessageSink sink) { Sink() = std::move(sink); }
+
 MessageResult ShowMessageBox(const std::string& text, MessageKind kind, MessageButtons buttons) {
+    if (Sink()) return Sink()(text, kind, buttons);
     const KindStyle style = StyleOf(kind);
     const std::string caption = style.caption ? style.caption : App().Title();
     switch (MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace kolvane {
@@ -12,5 +13,10 @@ enum class MessageResult { Ok, Cancel, Yes, No };
 // application title.
 MessageResult ShowMessageBox(const std::string& text, MessageKind kind,
                              MessageButtons buttons = MessageButtons::Ok);
+
+// From now on every box goes to `sink` instead of the screen, which answers it: for a
+// run with no one at the keyboard.
+using MessageSink = std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
+void RedirectMessageBoxes(MessageSink sink);
 
 }  // namespace kolvane

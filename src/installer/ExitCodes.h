@@ -1,0 +1,14 @@
+#pragma once
+// What the setup and the uninstaller tell whoever started them when they end, so that
+// unattended deployments can tell success from each kind of failure.
+
+namespace kolvane::exit_codes {
+
+inline constexpr int kSuccess = 0;
+inline constexpr int kDamagedProgram = 1;  // the role marker is none of ours
+inline constexpr int kFileNotWritten = 2;
+inline constexpr int kRegistryFailure = 3;
+inline constexpr int kDamagedSetup = 4;
+inline constexpr int kElevationRefused = 5;
+
+}  // namespace kolvane::exit_codes

@@ -1,0 +1,38 @@
+#include "installer/SilentLog_win.h"
+
+#include <windows.h>
+
+namespace kolvane {
+
+namespace {
+
+const char* KindName(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information: return "Information";
+        case MessageKind::Warning: return "Warning";
+        case MessageKind::Error: return "Error";
+        case MessageKind::Question: return "Question";
+        case MessageKind::Plain: break;
+    }
+    return "Message";
+}
+
+void AppendLine(const std::string& logFile, const std::string& line) {
+    HANDLE file = CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+MessageSink SilentLog(const std::string& logFile) {
+    return [logFile](const std::string& text, MessageKind kind, MessageButtons buttons) {
+        if (!logFile.empty()) AppendLine(logFile, std::string(KindName(kind)) + ": " + text + "\r\n");
+        return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+    };
+}
+
+}  // namespace kolvane

@@ -1,0 +1,14 @@
+#pragma once
+// Where the messages of an unattended run go: a log file, or nowhere.
+#include <string>
+
+#include "ui/MessageBox_win.h"
+
+namespace kolvane {
+
+// Appends each message to `logFile` (none when empty), one line each with its kind, and
+// gives the answer that changes the least: OK to a notice or a confirmation asked for
+// by the switches, No to a question.
+MessageSink SilentLog(const std::string& logFile);
+
+}  // namespace kolvane
