@@ -40,6 +40,8 @@ int RunProgram() {
         role == Role::Builder ? SetupArguments{} : ParseSetupArguments(ProgramArguments(GetCommandLineA()));
     if (arguments.silent) RedirectMessageBoxes(SilentLog(arguments.logFile));
 
+    // The start-up protocol may have handed the work to another copy already.
+    const bool handedOver = App().Terminated();
     TFormCreating formCreating;
     FormCreating = &formCreating;
     formCreating.Create();
@@ -47,7 +49,7 @@ int RunProgram() {
     FormInstall = &formInstall;
     formInstall.Arguments = arguments;
     formInstall.Create();
-    if (arguments.silent) return App().Terminated() ? exit_codes::kSuccess : formInstall.RunSilently();
+    if (arguments.silent) return handedOver ? exit_codes::kSuccess : formInstall.RunSilently();
     App().Run();
     return exit_codes::kSuccess;
 }

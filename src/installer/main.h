@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/InstallerState.h"
+#include "installer/IntegrityCheck_win.h"
 #include "installer/SetupArguments.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
@@ -113,6 +114,9 @@ private:
     bool HasLicense() const { return !State.LicenseText.empty(); }
     // Asks whether to leave the setup; true when the answer is Yes.
     bool ConfirmExit() const;
+    // Waits for the check of the program's own file; a damaged one is reported and the
+    // program ends, and the answer is false.
+    bool ConfirmIntact();
     void EndProgram();
 
     // Set while a run works: clicks that waited for it must not start another.
@@ -121,6 +125,7 @@ private:
     // exit code.
     bool prepared_ = false;
     int failure_ = 0;
+    IntegrityCheck integrity_;
 };
 
 extern TFormInstall* FormInstall;

@@ -126,7 +126,7 @@ int TFormInstall::RunSilently() {
     try {
         if (RoleOf(SelfImage) == Role::Uninstaller) {
             RunUninstallation();
-        } else {
+        } else if (ConfirmIntact()) {
             RunInstallation();
         }
     } catch (const std::exception& error) {

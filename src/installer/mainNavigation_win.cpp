@@ -1,5 +1,6 @@
 // Moving between the wizard's pages with its three buttons, and choosing the folder.
 #include "builder/Create.h"
+#include "installer/ExitCodes.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "ui/MessageBox_win.h"
@@ -42,6 +43,14 @@ bool TFormInstall::ConfirmExit() const {
 
 void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
 
+bool TFormInstall::ConfirmIntact() {
+    if (integrity_.Result() != Integrity::Damaged) return true;
+    ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
+    failure_ = exit_codes::kDamagedSetup;
+    EndProgram();
+    return false;
+}
+
 void TFormInstall::ShowFinalPage() {
     ShowPage(Page::Final);
     ButBack.SetVisible(false);
@@ -82,6 +91,7 @@ void TFormInstall::ButNextClick() {
                 EndProgram();
             break;
         case Page::Ready: {
+            if (!ConfirmIntact()) break;
             ShowPage(Page::Installing);
             RunningScope scope(running_);
             // A file that cannot be written stops the run here, on the installing page.

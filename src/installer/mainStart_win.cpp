@@ -43,7 +43,9 @@ void ComposeBodyIntro(RichEdit& box, const std::string& line) {
 void TFormInstall::FormCreate() {
     // In the builder role the image is left as the builder's start-up load made it: the
     // pictures and license of the project loaded at start must reach its setups.
-    switch (RoleOf(SelfImage)) {
+    const Role role = RoleOf(SelfImage);
+    if (role == Role::Installer || role == Role::Uninstaller) integrity_.Start(ExecutablePath());
+    switch (role) {
         case Role::Installer:
             PrepareInstaller();
             break;
@@ -64,8 +66,11 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
     std::string script;
     // Without a script there is nothing to read; an older copy of the same name must not
     // stand in for it.
-    if (!ExtractSection(sections::kScriptFile, script) || script.empty())
+    if (!ExtractSection(sections::kScriptFile, script) || script.empty()) {
+        // A copy cut short loses its script first: say what is wrong with it.
+        if (!ConfirmIntact()) return {};
         throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
+    }
     WriteStringToFile(script, copyPath);
     return ScriptLines(script);
 }
@@ -87,6 +92,7 @@ void TFormInstall::LoadPicture(char number, const std::string& extension, std::i
 void TFormInstall::PrepareInstaller() {
     if (!Arguments.silent) Show();
     const std::vector<std::string> script = ReadScriptCopy();
+    if (script.empty()) return;
     ReadScriptValues(script, ScriptReader::Installer, CurrentFolder(), State);
     ProgressBar1.SetMax(State.CountFiles);
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
@@ -106,6 +112,7 @@ void TFormInstall::PrepareUninstaller() {
     PanelUninstall.BringToFront();
 
     const std::vector<std::string> script = ReadScriptCopy();
+    if (script.empty()) return;
     const std::string currentFolder = CurrentFolder();
     ReadScriptValues(script, ScriptReader::Uninstaller, currentFolder, State);
     ProgressBar1.SetMax(State.CountFiles);

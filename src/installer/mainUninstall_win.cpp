@@ -57,6 +57,7 @@ void TFormInstall::RunUninstallation() {
     const std::string question = "This program will uninstall Setup " + State.Product +
                                  " from your hard drive.\r\nClick OK to continue.";
     if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) != MessageResult::Ok) return;
+    if (!ConfirmIntact()) return;
     Panel5.SetVisible(true);
     Panel5.BringToFront();
 

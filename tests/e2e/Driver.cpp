@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -624,6 +625,18 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(H
 }
 
 void DeleteRegistryKey(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()); }
+
+void StoreChecksum(const std::string& path) {
+    DWORD stored = 0;
+    DWORD computed = 0;
+    if (MapFileAndCheckSumA(path.c_str(), &stored, &computed) != CHECKSUM_SUCCESS)
+        throw std::runtime_error("cannot sum " + path);
+    std::string bytes = ReadFileBytes(path);
+    uint32_t peOffset = 0;
+    std::memcpy(&peOffset, bytes.data() + 0x3C, 4);
+    std::memcpy(bytes.data() + peOffset + 24 + 64, &computed, 4);
+    WriteFileBytes(path, bytes);
+}
 
 bool ChecksumMatches(const std::string& path) {
     DWORD stored = 0;

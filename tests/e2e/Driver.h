@@ -130,5 +130,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(H
 void DeleteRegistryKey(HKEY root, const std::string& key);
 // True when the file's stored PE checksum matches its contents.
 bool ChecksumMatches(const std::string& path);
+// Stores the checksum of the file's present contents, as compiling does.
+void StoreChecksum(const std::string& path);
 
 }  // namespace kolvane::e2e

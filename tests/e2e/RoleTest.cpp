@@ -51,13 +51,24 @@ TEST(Role, InstallerAndUninstallerShowOnlyTheWizardAndEndWhenItCloses) {
 }
 
 TEST(Role, ASetupWithoutItsPackageSaysSoAndKeepsItsWindow) {
-    Process program(CopyProgram(FreshFolder("role-no-package"), 'A'));
+    const std::string setup = CopyProgram(FreshFolder("role-no-package"), 'A');
+    StoreChecksum(setup);
+    Process program(setup);
     MessageBoxSeen box = WaitForMessageBox(program);
     EXPECT_EQ(box.caption, "Error");
     EXPECT_NE(box.text.find("This setup carries no project script."), std::string::npos) << box.text;
     Press(box);
     HWND wizard = program.WaitForWindow("TFormInstall");
     PostMessageA(wizard, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST(Role, ADamagedSetupWithoutItsScriptSaysSoAndEnds) {
+    // The marker changed after compiling: the checksum no longer matches.
+    Process program(CopyProgram(FreshFolder("role-damaged"), 'A'));
+    MessageBoxSeen box = WaitForMessageBox(program);
+    EXPECT_EQ(box.text, "This setup file is damaged or incomplete. Please download it again.");
+    Press(box);
     EXPECT_EQ(program.WaitForExit(), 0u);
 }
 

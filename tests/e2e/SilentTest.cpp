@@ -70,7 +70,8 @@ TEST(Silent, AFileThatCannotBeWrittenEndsWithItsCodeAndIsNamedInTheLog) {
 TEST(Silent, ASetupWithoutItsPackageEndsAsDamaged) {
     const std::string folder = FreshFolder("silent-damaged");
     EXPECT_EQ(RunUnseen(CopyProgram(folder, 'A'), "/S /LOG=" + folder + "setup.log"), 4u);
-    EXPECT_NE(ReadFileBytes(folder + "setup.log").find("carries no project script"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder + "setup.log"),
+              "Error: This setup file is damaged or incomplete. Please download it again.\r\n");
 }
 
 }  // namespace
