@@ -13,6 +13,7 @@
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
+#include "package/CertificateTable.h"
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
@@ -43,7 +44,9 @@ void TFormInstall::RunInstallation() {
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
     ExtractPackagedFiles(State.DriveRoot + State.DestFolder);
     RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
-    // The uninstaller is this image without the packaged files.
+    // The uninstaller is this image without the packaged files, and unsigned: a
+    // signature over the setup cannot hold for it.
+    DropCertificateTable(SelfImage);
     for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
         RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
         RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);

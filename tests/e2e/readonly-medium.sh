@@ -26,7 +26,7 @@ setup)
     remove_medium || exit 1
     if [ "$(id -u)" -ne 0 ]; then
         echo "not root: no read-only medium, its tests skip"
-        exit 0
+        exit 77
     fi
     mkdir -p "$source_dir" "$mount_dir"
     install -m 0444 "$program" "$source_dir/$KOLVANE_MEDIUM_FILE"

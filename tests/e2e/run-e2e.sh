@@ -5,7 +5,7 @@ set -uo pipefail
 driver=$1 program=$2
 shift 2
 root=$(dirname "$driver")
-work="$root/e2e-work" shots="$root/screenshots"
+work="$root/${KOLVANE_E2E_WORK_DIR:-e2e-work}" shots="$root/screenshots"
 rm -rf "$work"
 mkdir -p "$work" "$shots"
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
@@ -17,8 +17,14 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 source "$(dirname "$0")/../wine/env.sh"
 ln -sfn "$(realpath "$work")" "$WINEPREFIX/dosdevices/e:"
 export KOLVANE_E2E_SECOND_DRIVE=E:
-"$(dirname "$0")/../wine/run.sh" "$driver" "$@"
-status=$?
+output=$(mktemp)
+"$(dirname "$0")/../wine/run.sh" "$driver" "$@" | tee "$output"
+status=${PIPESTATUS[0]}
+# A run in which every test had to skip did not test anything: say so to ctest.
+if [ "$status" -eq 0 ] && grep -q '^\[  SKIPPED \]' "$output" && ! grep -q '^\[  PASSED  \] [1-9]' "$output"; then
+    status=77
+fi
+rm -f "$output"
 for bitmap in "$shots"/*.bmp; do
     [ -e "$bitmap" ] || continue
     convert "$bitmap" "${bitmap%.bmp}.png" && rm -f "$bitmap"
