@@ -114,8 +114,8 @@ private:
     bool HasLicense() const { return !State.LicenseText.empty(); }
     // Asks whether to leave the setup; true when the answer is Yes.
     bool ConfirmExit() const;
-    // Waits for the check of the program's own file; a damaged one is reported and the
-    // program ends, and the answer is false.
+    // Waits for the check of the program's own file; a damaged one, or one whose project
+    // could not be read, is reported, the program ends and the answer is false.
     bool ConfirmIntact();
     void EndProgram();
 

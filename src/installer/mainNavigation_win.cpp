@@ -44,7 +44,8 @@ bool TFormInstall::ConfirmExit() const {
 void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
 
 bool TFormInstall::ConfirmIntact() {
-    if (integrity_.Result() != Integrity::Damaged) return true;
+    // Without its project a run would not know where to write nor what to delete.
+    if (prepared_ && integrity_.Result() != Integrity::Damaged) return true;
     ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();

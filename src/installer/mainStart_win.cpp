@@ -68,7 +68,10 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
     // stand in for it.
     if (!ExtractSection(sections::kScriptFile, script) || script.empty()) {
         // A copy cut short loses its script first: say what is wrong with it.
-        if (!ConfirmIntact()) return {};
+        if (integrity_.Result() == Integrity::Damaged) {
+            ConfirmIntact();
+            return {};
+        }
         throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
     }
     WriteStringToFile(script, copyPath);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "package/FileHandle_win.h"
+#include "package/Markers.h"
 #include "package/PlatformError_win.h"
 #include "ui/Application_win.h"
 
@@ -129,6 +130,9 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
 void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder) {
     std::string payload;
     if (!ExtractSection(name, payload)) return;
+    // Without its end the payload is lost; an empty file would pass for it.
+    if (!SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size())))
+        throw PlatformError("Cannot create file \"" + folder + fileName + "\". The setup holds it damaged.");
     CreateFolderWithParents(folder);
     ChangeDirectory(folder);
     WriteFileFrom(folder + fileName, [&](auto write) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "Driver.h"
+#include "PackageReader.h"
 #include "SetupMaker.h"
 #include "WizardSession.h"
+#include "support/RemoveTree_win.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -94,6 +97,155 @@ TEST(DamagedSetup, ADamagedUninstallerDeletesNothing) {
     Press(box);
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
     EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"Uninstall0.exe", "a.txt"}));
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid);
+}
+
+// What a user sees of a damaged setup whose checksum is 0, so that the check lets it
+// through.
+enum class Outcome {
+    StartError,  // an error at start; "Install" then refuses and ends the setup
+    Installs,    // installs to the final page, after an optional warning
+    RunStops,    // "Install" stops with an error on the installing page
+    UnknownRole,
+};
+
+struct DamageCase {
+    const char* what;
+    std::function<std::string(const std::string& setup)> damage;
+    Outcome outcome;
+    std::string message;  // the box's text, in part
+};
+
+std::string ZeroChecksum(std::string file) {
+    const size_t field = U32(file, 0x3C) + 24 + 64;
+    file.replace(field, 4, std::string(4, '\0'));
+    return file;
+}
+
+std::function<std::string(const std::string&)> EditPackage(
+    std::function<void(std::vector<PackagedSection>&)> edit) {
+    return [edit](const std::string& setup) {
+        std::vector<PackagedSection> package = ReadPackage(setup);
+        edit(package);
+        return WithPackage(setup, package);
+    };
+}
+
+std::function<std::string(const std::string&)> RenameFile(const std::string& name) {
+    return EditPackage([name](std::vector<PackagedSection>& package) {
+        for (PackagedSection& section : package)
+            if (section.name == "YOURFILENAME0") section.payload = name;
+    });
+}
+
+std::function<std::string(const std::string&)> EditScript(const std::string& from, const std::string& to) {
+    return EditPackage([from, to](std::vector<PackagedSection>& package) {
+        for (PackagedSection& section : package)
+            if (section.name == "SCRIPTFILE0") section.payload.replace(section.payload.find(from), from.size(), to);
+    });
+}
+
+std::function<std::string(const std::string&)> Without(const std::string& name) {
+    return EditPackage([name](std::vector<PackagedSection>& package) {
+        std::erase_if(package, [&](const PackagedSection& section) { return section.name == name; });
+    });
+}
+
+std::function<std::string(const std::string&)> CutAt(const std::string& marker, size_t past) {
+    return [marker, past](const std::string& setup) {
+        return setup.substr(0, setup.find(marker, PackageStart(setup)) + past);
+    };
+}
+
+TEST(DamagedSetup, EachDamageHasItsVisibleOutcomeAndWritesNothingOutside) {
+    Project project;
+    project.destination = "C:\\damage-table\\dest";
+    project.files = {{"data.bin", std::string(3000, 'd')}, {"b.txt", "b"}};
+    const CompiledSetup setup = MakeSetup("damage-table", project);
+    const std::string intact = ReadFileBytes(setup.path);
+    const std::string folder = OnSecondDrive(setup.folder);
+    const std::string dest = folder + "dest\\";
+    const std::string noScript = "This setup carries no project script.";
+    const std::string notPlain = "its name is not a plain file name.";
+    const std::string start = std::string("SO") + "!#";
+    const DamageCase cases[] = {
+        {"truncated inside a file section", CutAt(start + "YOURFILE0", 1000), Outcome::StartError, noScript},
+        {"truncated inside the script", CutAt(start + "SCRIPTFILE0", 40), Outcome::StartError, noScript},
+        {"truncated before the script", CutAt(start + "SCRIPTFILE0", 0), Outcome::StartError, noScript},
+        {"a start marker with no end marker",
+         [](const std::string& original) {
+             std::string damaged = original;
+             const std::string end = std::string("EO") + "!#YOURFILE0";
+             return damaged.replace(damaged.find(end), end.size(), std::string(end.size(), 'x'));
+         },
+         Outcome::RunStops, "data.bin\". The setup holds it damaged."},
+        {"a count that is no number", EditScript("CountFiles=2", "CountFiles=x"), Outcome::StartError,
+         "'x' is not a valid integer value."},
+        {"a count far larger than the files", EditScript("CountFiles=2", "CountFiles=99999999"), Outcome::Installs,
+         ""},
+        {"an empty script", EditPackage([](std::vector<PackagedSection>& package) {
+             for (PackagedSection& section : package)
+                 if (section.name == "SCRIPTFILE0") section.payload.clear();
+         }),
+         Outcome::StartError, noScript},
+        {"no script", Without("SCRIPTFILE0"), Outcome::StartError, noScript},
+        {"a file without its name", Without("YOURFILENAME0"), Outcome::Installs, ""},
+        {"a name climbing out", RenameFile("..\\evil.txt"), Outcome::Installs, notPlain},
+        {"a name with a drive", RenameFile("C:\\evil.txt"), Outcome::Installs, notPlain},
+        {"a name with a slash", RenameFile("a/evil.txt"), Outcome::Installs, notPlain},
+        {"a device name", RenameFile("CON"), Outcome::Installs, notPlain},
+        {"another role marker",
+         [](const std::string& original) {
+             std::string damaged = original;
+             damaged[2] = 'Q';
+             return damaged;
+         },
+         Outcome::UnknownRole, "role marker is unknown"},
+    };
+    const std::vector<std::string> filesBeside = FilesIn(folder);
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::RemoveTree(dest.substr(0, dest.size() - 1));
+        WriteFileBytes(setup.path, ZeroChecksum(c.damage(intact)));
+        Process process(OnSecondDrive(setup.path));
+        if (c.outcome == Outcome::UnknownRole || c.outcome == Outcome::StartError) {
+            MessageBoxSeen box = WaitForMessageBox(process);
+            EXPECT_NE(box.text.find(c.message), std::string::npos) << box.text;
+            Press(box);
+        }
+        if (c.outcome == Outcome::UnknownRole) {
+            EXPECT_EQ(process.WaitForExit(), 1u);
+            continue;
+        }
+        HWND window = process.WaitForWindow("TFormInstall");
+        for (int i = 0; i < 5 && Text(Control(window, WizardId::ButNext)) != "Install"; ++i)
+            ClickAndWait(Control(window, WizardId::ButNext));
+        Click(Control(window, WizardId::ButNext));
+        if (c.outcome == Outcome::StartError) {
+            MessageBoxSeen box = WaitForMessageBox(process);
+            EXPECT_EQ(box.text, kDamaged);
+            Press(box);
+            EXPECT_EQ(process.WaitForExit(), 0u);
+        } else if (c.outcome == Outcome::RunStops) {
+            MessageBoxSeen box = WaitForMessageBox(process);
+            EXPECT_NE(box.text.find(c.message), std::string::npos) << box.text;
+            Press(box);
+            Sync(window);
+            EXPECT_TRUE(IsVisible(Control(window, WizardId::Panel5)));
+        } else {
+            if (!c.message.empty()) {
+                MessageBoxSeen box = WaitForMessageBox(process);
+                EXPECT_NE(box.text.find(c.message), std::string::npos) << box.text;
+                Press(box);
+            }
+            for (int i = 0; i < 200 && !IsVisible(Control(window, WizardId::Panel6)); ++i) Sleep(50);
+            EXPECT_TRUE(IsVisible(Control(window, WizardId::Panel6))) << process.DescribeWindows();
+            EXPECT_TRUE(FileExists(dest + "Uninstall0.exe"));
+        }
+        EXPECT_EQ(FilesIn(folder), filesBeside);
+        EXPECT_FALSE(FileExists(folder + "evil.txt"));
+        EXPECT_FALSE(FileExists(dest + "evil.txt"));
+    }
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid);
 }
 

@@ -21,8 +21,10 @@ uint16_t Read16(const std::string& bytes, size_t at) {
     return value;
 }
 
+}  // namespace
+
 // The end of the last section's raw data: where appended bytes begin.
-size_t ImageEnd(const std::string& file) {
+size_t PackageStart(const std::string& file) {
     const size_t pe = Read32(file, 0x3C);
     if (file.compare(pe, 4, std::string("PE\0\0", 4)) != 0) throw std::runtime_error("no PE signature");
     const size_t sections = Read16(file, pe + 6);
@@ -36,14 +38,12 @@ size_t ImageEnd(const std::string& file) {
     return end;
 }
 
-}  // namespace
-
 std::vector<PackagedSection> ReadPackage(const std::string& file) {
     // Built from pieces so that this program's own bytes hold no whole marker either.
     const std::string start = std::string("SO") + "!#";
     const std::string end = std::string("EO") + "!#";
     std::vector<PackagedSection> package;
-    size_t at = ImageEnd(file);
+    size_t at = PackageStart(file);
     while (at < file.size()) {
         if (file.compare(at, start.size(), start) != 0)
             throw std::runtime_error("no section starts at " + std::to_string(at));
@@ -59,6 +59,13 @@ std::vector<PackagedSection> ReadPackage(const std::string& file) {
         at = payloadEnd + endMarker.size();
     }
     return package;
+}
+
+std::string WithPackage(const std::string& file, const std::vector<PackagedSection>& package) {
+    std::string result = file.substr(0, PackageStart(file));
+    for (const PackagedSection& section : package)
+        result += std::string("SO") + "!#" + section.name + '\xB6' + section.payload + "EO" + "!#" + section.name;
+    return result;
 }
 
 }  // namespace kolvane::e2e

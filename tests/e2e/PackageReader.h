@@ -16,4 +16,10 @@ struct PackagedSection {
 // Throws std::runtime_error when the bytes behind the image are not a run of sections.
 std::vector<PackagedSection> ReadPackage(const std::string& file);
 
+// Where the image ends and the package begins.
+size_t PackageStart(const std::string& file);
+
+// The file's image with `package` behind it instead of its own.
+std::string WithPackage(const std::string& file, const std::vector<PackagedSection>& package);
+
 }  // namespace kolvane::e2e

@@ -133,8 +133,10 @@ TEST(ReadySummary, ListsTheDestinationAndTheLinks) {
 }
 
 TEST(PackagedNames, OnlyPlainNamesAreUsedAndLinksPointAtLowerCase) {
-    for (const char* plain : {"a.txt", "My File.EXE", "..x", "x.."}) EXPECT_TRUE(IsPlainFileName(plain)) << plain;
-    for (const char* unsafe : {"", ".", "..", "..\\evil.exe", "sub/x", "C:x", "\\\\server\\share"})
+    for (const char* plain : {"a.txt", "My File.EXE", "..x", "x..", "console.txt", "com0", "lpt10", "nul_"})
+        EXPECT_TRUE(IsPlainFileName(plain)) << plain;
+    for (const char* unsafe : {"", ".", "..", "..\\evil.exe", "sub/x", "C:x", "\\\\server\\share", "CON", "con.txt",
+                               "Nul", "aux.dat.x", "COM1", "lpt9.log", "PRN"})
         EXPECT_FALSE(IsPlainFileName(unsafe)) << unsafe;
     EXPECT_EQ(LinkTarget("C:\\Program Files\\Demo\\", "D:\\Build\\App.EXE"), "c:\\program files\\demo\\app.exe");
 }
