@@ -17,10 +17,6 @@ constexpr size_t kLinesAfterFiles = 12;
 constexpr size_t kGuidLineAfterFiles = 10;  // counted from 0 behind the file lines
 constexpr char kAnyFormat[] = "*.*";
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 [[noreturn]] void RefuseLine(size_t index, const std::string& why) {
     throw CompileRefusal("line " + std::to_string(index + 1) + " " + why);
 }
@@ -76,6 +72,12 @@ size_t FileCount(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    return quoted.append(1, '"').append(text).append(1, '"');
+}
 
 ProjectScript ReadScriptForCompile(std::string_view text) {
     std::vector<std::string> lines = ScriptLines(text);

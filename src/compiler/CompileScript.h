@@ -19,6 +19,9 @@ class CompileRefusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// `text` in double quotes, as refusals name files and lines.
+std::string Quoted(std::string_view text);
+
 // The script's values. Refuses, naming the line, a script whose lines are not those the
 // builder writes, a project name that is no plain name, and the file type "*.*", which the
 // builder refuses too. The GUID may be empty here; the caller decides.

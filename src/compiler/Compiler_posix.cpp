@@ -24,10 +24,6 @@ namespace kolvane {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 std::string AbsolutePath(const std::string& path) {
     if (path.starts_with('/')) return path;
     char folder[PATH_MAX];
