@@ -2,6 +2,9 @@
 // setups that carry exactly the project compiled, nothing left from before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "BuilderSession.h"
 #include "Driver.h"
 #include "PackageReader.h"
@@ -27,7 +30,9 @@ MessageBoxSeen Compile(const Builder& builder) {
 // A builder whose setups go to <folder>out\ and whose file-type field lets them pass.
 struct CompilingBuilder : Builder {
     explicit CompilingBuilder(const std::string& name)
-        : Builder(FreshFolder(name)), out(FreshFolder(name + "\\out")), files(FreshFolder(name + "\\files")) {
+        : Builder(FreshFolder(name)),
+          out(FreshFolder(name + "\\out")),
+          files(FreshFolder(name + "\\files")) {
         SetText((*this)[BuilderId::EditFolder], out.substr(0, out.size() - 1));
         SetText((*this)[BuilderId::EditFormat], "");
     }
@@ -108,13 +113,15 @@ TEST(Compile, WritesTheProjectAsASetupWithItsPackageInOrder) {
     const std::string setup = ReadFileBytes(builder.Setup());
     EXPECT_EQ(setup.substr(0, 3), "MZA");
     const std::vector<PackagedSection> package = ReadPackage(setup);
-    EXPECT_EQ(Names(package), Concat({{"BMP0", "JPG1"}, SlotNames(0, 6), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package),
+              Concat({{"BMP0", "JPG1"}, SlotNames(0, 6), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     ASSERT_EQ(package.size(), 16u);
     EXPECT_EQ(package[0].payload, Fixture("pictures/big.bmp"));
     EXPECT_EQ(package[1].payload, Fixture("pictures/small.jpg"));
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(package[2 * i].payload, "file" + std::to_string(i) + ".dat");
-        EXPECT_EQ(package[2 * i + 1].payload, ReadFileBytes(builder.files + package[2 * i].payload));
+        EXPECT_EQ(package[2 * i + 1].payload,
+                  ReadFileBytes(builder.files + package[2 * i].payload));
     }
     EXPECT_EQ(package[14].payload, "My Project.txt");
     EXPECT_EQ(package[15].payload, ReadFileBytes(builder.folder + "My Project.txt"));
@@ -161,7 +168,8 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     builder.Choose(BuilderId::ButInsert, files, "\"a.txt\" \"b.txt\"");
     Compile(builder);
     std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(builder.Setup()));
-    EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 2), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package),
+              Concat({{"JPG0"}, SlotNames(0, 2), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     EXPECT_EQ(package[0].payload, Fixture("pictures/small.jpg"));
 
     // Other files compiled next: none of the earlier slots or scripts remain.
@@ -170,18 +178,21 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     builder.Choose(BuilderId::ButInsert, files, "c.txt");
     Compile(builder);
     package = ReadPackage(ReadFileBytes(builder.Setup()));
-    EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 1), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package),
+              Concat({{"JPG0"}, SlotNames(0, 1), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     EXPECT_EQ(package[2].payload, "c");
     EXPECT_EQ(package.back().payload, ReadFileBytes(builder.folder + "My Project.txt"));
 
     // Another project opened: its pictures and license replace the first project's.
     WriteFileBytes(files + "terms.txt", "license terms");
-    WriteFileBytes(builder.folder + "Other.txt",
-                   Lines({"Project=Other", "Folder=" + builder.out.substr(0, builder.out.size() - 1),
-                          "Product=Other Product", "Version=2", "Manuf=M", "CountFiles=1", files + "b.txt",
-                          "ShortCut=", "start=0", "desktop=0", "startup=0", "Icon=", "ImageSetup=" + files + "first.bmp",
-                          "ImageSmall=", "License=" + files + "terms.txt", "Destination=C:\\O\\", "Size=1 bytes",
-                          "GUID={00000000-0000-0000-0000-000000000001}", "Format="}));
+    WriteFileBytes(
+        builder.folder + "Other.txt",
+        Lines({"Project=Other", "Folder=" + builder.out.substr(0, builder.out.size() - 1),
+               "Product=Other Product", "Version=2", "Manuf=M", "CountFiles=1", files + "b.txt",
+               "ShortCut=", "start=0", "desktop=0", "startup=0",
+               "Icon=", "ImageSetup=" + files + "first.bmp",
+               "ImageSmall=", "License=" + files + "terms.txt", "Destination=C:\\O\\",
+               "Size=1 bytes", "GUID={00000000-0000-0000-0000-000000000001}", "Format="}));
     builder.Open(BuilderId::ButProject);
     ChooseFiles(builder.process, builder.folder, "Other.txt");
     Compile(builder);
@@ -192,6 +203,99 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     EXPECT_EQ(package[1].payload, "license terms");
     EXPECT_EQ(package[3].payload, "b");
     EXPECT_EQ(package[4].payload, "Other.txt");
+}
+
+// A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.
+std::string UnixPath(const std::string& windowsPath) {
+    std::string path = windowsPath.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs a Linux command line to its end and returns its exit status and what it wrote to
+// stderr. Wine starts Linux programs but hands back no process to wait for, so a shell runs
+// the command and leaves the status in a file.
+std::pair<std::string, std::string> RunLinux(const std::string& folder,
+                                             const std::string& command) {
+    const std::string status = folder + "status", log = folder + "stderr";
+    WriteFileBytes(folder + "run.sh", command + " 2>" + ShellQuoted(UnixPath(log)) + "\necho $? >" +
+                                          ShellQuoted(UnixPath(status)) + ".new && mv " +
+                                          ShellQuoted(UnixPath(status)) + ".new " +
+                                          ShellQuoted(UnixPath(status)) + "\n");
+    Process shell("Z:\\bin\\sh", "\"" + UnixPath(folder + "run.sh") + "\"");
+    for (int waited = 0; !FileExists(status) && waited < 60000; waited += 50) Sleep(50);
+    if (!FileExists(status)) return {"(still running)", ""};
+    std::string code = ReadFileBytes(status);
+    code.erase(code.find_last_not_of('\n') + 1);
+    return {code, ReadFileBytes(log)};
+}
+
+TEST(Compile, TheCommandLineCompilerWritesTheSetupTheBuilderWrites) {
+    const char* tool = std::getenv("KOLVANE_COMPILE_TOOL");
+    if (!tool || !*tool) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
+
+    CompilingBuilder builder("compile-tool");
+    const std::string& files = builder.files;
+    WriteFileBytes(files + "a.txt", "alpha");
+    WriteFileBytes(files + "b.dat", std::string(5000, '\xB6'));
+    WriteFileBytes(files + "big.bmp", Fixture("pictures/big.bmp"));
+    WriteFileBytes(files + "small.jpg", Fixture("pictures/small.jpg"));
+    WriteFileBytes(files + "setup.ico", Fixture("pictures/setup.ico"));
+    WriteFileBytes(files + "terms.txt", "license terms");
+    WriteFileBytes(builder.folder + "Same.txt",
+                   Lines({"Project=Same",
+                          "Folder=" + builder.out.substr(0, builder.out.size() - 1),
+                          "Product=Same Product",
+                          "Version=2.5",
+                          "Manuf=M",
+                          "CountFiles=2",
+                          files + "a.txt",
+                          files + "b.dat",
+                          "ShortCut=" + files + "a.txt",
+                          "start=1",
+                          "desktop=1",
+                          "startup=0",
+                          "Icon=" + files + "setup.ico",
+                          "ImageSetup=" + files + "big.bmp",
+                          "ImageSmall=" + files + "small.jpg",
+                          "License=" + files + "terms.txt",
+                          "Destination=C:\\Same\\",
+                          "Size=4.89 KB",
+                          "GUID={00000000-0000-0000-0000-0000000000AB}",
+                          "Format=*.same"}));
+    builder.Open(BuilderId::ButProject);
+    ChooseFiles(builder.process, builder.folder, "Same.txt");
+    EXPECT_EQ(Compile(builder).text, "Software compiled successful!");
+    const std::string fromBuilder = ReadFileBytes(builder.Setup());
+
+    // The tool packs the script as it stands, and the pictures and the license as opening
+    // the project packs them. The builder has just opened this project and written its
+    // script by compiling, so both setups are made of the same program, script, icon,
+    // pictures, license and files, in the same order: they are meant to be equal.
+    const std::string cli = FreshFolder("compile-tool\\cli");
+    const std::string setup = cli + "setup.exe";
+    const auto [status, errors] =
+        RunLinux(cli, ShellQuoted(tool) + " " + ShellQuoted(UnixPath(builder.folder + "Same.txt")) +
+                          " --stub " + ShellQuoted(UnixPath(std::getenv("KOLVANE_PROGRAM"))) +
+                          " --drive Z=/ -o " + ShellQuoted(UnixPath(setup)));
+    ASSERT_EQ(status, "0") << errors;
+    EXPECT_EQ(errors, "");
+    const std::string fromTool = ReadFileBytes(setup);
+    const auto differ =
+        std::mismatch(fromTool.begin(), fromTool.end(), fromBuilder.begin(), fromBuilder.end());
+    EXPECT_TRUE(fromTool == fromBuilder)
+        << "sizes " << fromTool.size() << " and " << fromBuilder.size()
+        << ", first difference at byte " << (differ.first - fromTool.begin());
+
+    Process installer(setup);
+    HWND wizard = installer.WaitForWindow("TFormInstall");
+    EXPECT_EQ(installer.VisibleWindows(), std::vector<HWND>{wizard}) << installer.DescribeWindows();
+    PostMessageA(wizard, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer.WaitForExit(), 0u);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(FileKinds, IconsAndPicturesAreKnownByTheirContent) {
 
 TEST(FileKinds, OnlyTheProgramAsDeliveredMakesSetups) {
     testing::PeLayout layout;
-    layout.resources = {{{10, {}}, {1, {}}, 0, "Kolvane Installer"}};
+    layout.resources = {{{10, {}}, {0, u"PREVIEW_BIG"}, 0, "BM"}};
     std::string program = testing::BuildPe(layout);
     program[2] = 'P';
     EXPECT_EQ(ProgramFileProblem(program), "");

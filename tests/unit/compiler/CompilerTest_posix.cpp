@@ -25,12 +25,12 @@ std::string Fixture(const std::string& name) {
 }
 
 // A program file as the compiler takes it: a Windows executable with "MZP" at its start,
-// the application's title in its data and a main icon group.
+// the builder's preview pictures among its resources and a main icon group.
 std::string ProgramFile() {
     testing::PeLayout layout;
     const std::string group = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0, 1, 0};
     layout.resources = {{{3, {}}, {1, {}}, 0, "icon"},
-                        {{10, {}}, {1, {}}, 0, "Kolvane Installer"},
+                        {{10, {}}, {0, u"PREVIEW_BIG"}, 0, "BM"},
                         {{14, {}}, {0, u"MAINICON"}, 0, group}};
     std::string program = testing::BuildPe(layout);
     program[2] = 'P';
@@ -250,7 +250,7 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
 TEST_F(Compiler, AnIconThatCannotGoInLeavesNoSetup) {
     // A resource table that points outside the file: the icon step refuses to edit it.
     testing::PeLayout layout;
-    layout.appended = "Kolvane Installer";
+    layout.appended = std::string("P\0R\0E\0V\0I\0E\0W\0_\0B\0I\0G\0", 22);
     std::string program = testing::BuildPe(layout);
     program[2] = 'P';
     const uint64_t resourceTable = iconchanger::FixtureHeaders(false).dirs + 2 * 8;
