@@ -1,7 +1,5 @@
 #include "builder/SetupFiles_win.h"
 
-#include <algorithm>
-
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 
@@ -14,12 +12,13 @@ Win32PayloadSource::Win32PayloadSource(const std::string& path)
     if (!file_.Valid()) ThrowFileError("Cannot open file", path);
 }
 
-size_t Win32PayloadSource::Read(char* into, size_t capacity) {
+std::string_view Win32PayloadSource::Next() {
+    constexpr DWORD kChunk = 8u << 20;
+    buffer_.resize(kChunk);
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(capacity, MAXDWORD));
-    if (!ReadFile(file_.Get(), into, want, &got, nullptr))
+    if (!ReadFile(file_.Get(), buffer_.data(), kChunk, &got, nullptr))
         ThrowFileError("Cannot read file", path_);
-    return got;
+    return {buffer_.data(), got};
 }
 
 void Win32SetupFile::Create(std::string_view bytes) {

@@ -11,12 +11,13 @@ namespace kolvane {
 class Win32PayloadSource : public PayloadSource {
   public:
     explicit Win32PayloadSource(const std::string& path);
-    size_t Read(char* into, size_t capacity) override;
+    std::string_view Next() override;
     const std::string& Path() const { return path_; }
 
   private:
     std::string path_;
     FileHandle file_;
+    std::string buffer_;
 };
 
 class Win32SetupFile : public SetupFile {

@@ -65,8 +65,8 @@ size_t FileCount(const std::vector<std::string>& lines) {
     const size_t files = static_cast<size_t>(*count);
     const size_t expected = kLinesBeforeFiles + files + kLinesAfterFiles;
     if (lines.size() != expected)
-        throw CompileRefusal("the script has " + std::to_string(lines.size()) + " lines, where " + Quoted(line) +
-                             " makes " + std::to_string(expected));
+        throw CompileRefusal("the script has " + std::to_string(lines.size()) + " lines, where " +
+                             Quoted(line) + " makes " + std::to_string(expected));
     return files;
 }
 

@@ -12,8 +12,9 @@ namespace {
 constexpr size_t kIconDirSize = 6;
 constexpr size_t kIconEntrySize = 16;
 constexpr size_t kPeOffsetField = 0x3C;
-// The application title; every build of the program carries it.
-constexpr std::string_view kTitle = "Kolvane Installer";
+// The name of the builder's own big preview picture among the program's resources, as
+// resource names are stored: UTF-16, little-endian. Every build of the program carries it.
+constexpr char kOwnResource[] = "P\0R\0E\0V\0I\0E\0W\0_\0B\0I\0G\0";
 
 uint32_t Little(std::string_view bytes, size_t at, size_t width) {
     uint32_t value = 0;
@@ -56,7 +57,9 @@ std::string ProgramFileProblem(std::string_view bytes) {
     const uint32_t pe = bytes.size() >= kPeOffsetField + 4 ? Little(bytes, kPeOffsetField, 4) : 0;
     if (!Has(bytes, pe, 4) || bytes.substr(pe, 4) != std::string_view("PE\0\0", 4))
         return "is no Windows program";
-    if (bytes.find(kTitle) == std::string_view::npos) return "is no Kolvane Installer program";
+    if (bytes.find(std::string_view(kOwnResource, sizeof kOwnResource - 1)) ==
+        std::string_view::npos)
+        return "is no Kolvane Installer program";
     if (static_cast<uint8_t>(bytes[kRoleMarkerOffset]) != kBuilderMarker ||
         bytes.find(StartPrefix()) != std::string_view::npos)
         return "is not the program file as delivered: it does not begin with \"MZP\", or carries a "

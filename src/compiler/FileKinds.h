@@ -14,7 +14,8 @@ bool IsIconFile(std::string_view bytes);
 bool IsPictureFile(std::string_view bytes);
 
 // Why `bytes` cannot serve as the program a setup is made of; empty when they can: the
-// program file as delivered, a Windows executable with "MZP" at its start and no package.
+// program file as delivered, a Windows executable of ours (it holds the builder's preview
+// pictures) with "MZP" at its start and no package.
 std::string ProgramFileProblem(std::string_view bytes);
 
 }  // namespace kolvane

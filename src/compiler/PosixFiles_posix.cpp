@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -48,14 +50,35 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A hidden name beside `name` that no other run of the tool takes at the same time.
+std::string TemporaryName(const std::string& name) {
+    std::string temporary(1, '.');
+    return temporary.append(name).append(".").append(std::to_string(getpid())).append(".tmp");
+}
+
 // The one file a signal handler may have to remove: its folder and its name.
 std::atomic<int> pendingFolder{-1};
 char pendingName[256];
 
-void RemovePendingAndEnd(int signal) {
+void RemovePending() {
     const int folder = pendingFolder.load();
     if (folder >= 0) unlinkat(folder, pendingName, 0);
+}
+
+void RemovePendingAndEnd(int signal) {
+    RemovePending();
     _exit(128 + signal);
+}
+
+void RemovePendingAndRefuse(int) {
+    RemovePending();
+    // On a terminal the message starts below the progress line.
+    constexpr char kMessage[] =
+        "\nkolvane-compile: a project file became shorter while it was read\n";
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, kMessage + (terminal ? 0 : 1), sizeof kMessage - (terminal ? 1 : 2));
+    _exit(1);
 }
 
 }  // namespace
@@ -96,8 +119,24 @@ std::string InputFile::ProcPath() const {
     return "/proc/self/fd/" + std::to_string(fd_.Get());
 }
 
-size_t PosixPayloadSource::Read(char* into, size_t capacity) {
-    return ReadSome(file_.Descriptor(), into, capacity, file_.Path());
+std::string_view PosixPayloadSource::Next() {
+    // A multiple of the page size, as mapping offsets must be.
+    constexpr uint64_t kWindow = uint64_t{16} << 20;
+    Unmap();
+    if (offset_ >= file_.Size()) return {};
+    const size_t length = static_cast<size_t>(std::min(kWindow, file_.Size() - offset_));
+    void* window = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file_.Descriptor(),
+                        static_cast<off_t>(offset_));
+    if (window == MAP_FAILED) ThrowErrno("cannot read", file_.Path());
+    window_ = window;
+    windowSize_ = length;
+    offset_ += length;
+    return {static_cast<const char*>(window), length};
+}
+
+void PosixPayloadSource::Unmap() {
+    if (window_) munmap(window_, windowSize_);
+    window_ = nullptr;
 }
 
 void PosixSetupFile::Create(std::string_view bytes) {
@@ -127,11 +166,10 @@ void PosixSetupFile::RewriteStart(std::string_view bytes) {
 
 ReplacingFile::ReplacingFile(const std::string& target)
     : target_(target),
-      name_("." + NameOf(target) + "." + std::to_string(getpid()) + ".tmp"),
+      name_(TemporaryName(NameOf(target))),
       folder_(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (folder_.Get() < 0) ThrowErrno("cannot open the folder", FolderOf(target));
-    if (name_.size() >= sizeof pendingName)
-        name_ = "." + std::to_string(getpid()) + ".kolvane-compile.tmp";
+    if (name_.size() >= sizeof pendingName) name_ = TemporaryName("kolvane-compile");
     const int fd =
         openat(folder_.Get(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) ThrowErrno("cannot create", FolderOf(target) + "/" + name_);
@@ -168,6 +206,8 @@ void ReplacingFile::RemoveOnSignals() {
     action.sa_handler = RemovePendingAndEnd;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    action.sa_handler = RemovePendingAndRefuse;
+    sigaction(SIGBUS, &action, nullptr);
 }
 
 std::string ReadFileBytes(const std::string& path) {

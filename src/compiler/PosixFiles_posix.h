@@ -57,15 +57,26 @@ class InputFile {
     FileIdentity identity_;
 };
 
-// A project file read in order while the setup is written.
+// A project file read in order while the setup is written. Its pieces are views of the
+// file's pages, mapped a window at a time, so that its bytes are copied only once, into
+// the setup.
 class PosixPayloadSource : public PayloadSource {
   public:
     explicit PosixPayloadSource(InputFile file) : file_(std::move(file)) {}
+    ~PosixPayloadSource() override { Unmap(); }
+    PosixPayloadSource(const PosixPayloadSource&) = delete;
+    PosixPayloadSource& operator=(const PosixPayloadSource&) = delete;
+
     const InputFile& File() const { return file_; }
-    size_t Read(char* into, size_t capacity) override;
+    std::string_view Next() override;
 
   private:
+    void Unmap();
+
     InputFile file_;
+    uint64_t offset_ = 0;
+    void* window_ = nullptr;
+    size_t windowSize_ = 0;
 };
 
 class PosixSetupFile : public SetupFile {
@@ -96,7 +107,8 @@ class ReplacingFile {
     void KeepModeOf(const std::string& path) const;
     void Commit();
 
-    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends.
+    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends, and on
+    // SIGBUS, which reading a project file that another program shortens meanwhile raises.
     static void RemoveOnSignals();
 
   private:

@@ -13,9 +13,9 @@ namespace {
 namespace sections = package_sections;
 
 constexpr char kMainIcon[] = "MAINICON";
-// Large enough to keep system calls few, small enough to stay in the cache between the
-// read, the checksum and the write.
-constexpr size_t kCopyChunk = size_t{1} << 20;
+// Pieces of a project file are summed and written in slices small enough to stay in the
+// processor's cache between the two.
+constexpr size_t kSlice = size_t{256} << 10;
 
 // Appends to the reopened setup and completes its checksum over what it appends.
 class PackageAppender {
@@ -24,8 +24,9 @@ class PackageAppender {
         : file_(file), head_(file.Reopen()), length_(head_.size()) {}
 
     void Append(const char* bytes, size_t length) {
-        file_.Append(bytes, length);
+        // Summed first: a source that cannot deliver its bytes fails here, before the write.
         tailSum_ += iconchanger::WordSum(reinterpret_cast<const uint8_t*>(bytes), length_, length);
+        file_.Append(bytes, length);
         length_ += length;
     }
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
@@ -39,10 +40,9 @@ class PackageAppender {
     void AppendFileSection(std::string_view name, PayloadSource& source, uint64_t& written,
                            const ProgressReport& progress) {
         Append(SectionStartMarker(name));
-        buffer_.resize(kCopyChunk);
-        while (const size_t got = source.Read(buffer_.data(), buffer_.size())) {
-            Append(buffer_.data(), got);
-            written += got;
+        for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
+            for (size_t at = 0; at < piece.size(); at += kSlice) Append(piece.substr(at, kSlice));
+            written += piece.size();
             if (progress) progress(written);
         }
         Append(SectionEndMarker(name));
@@ -60,7 +60,6 @@ class PackageAppender {
     std::string head_;
     uint64_t length_;
     uint64_t tailSum_ = 0;
-    std::string buffer_;
 };
 
 }  // namespace

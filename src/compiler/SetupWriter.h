@@ -21,8 +21,9 @@ namespace kolvane {
 class PayloadSource {
   public:
     virtual ~PayloadSource() = default;
-    // Up to `capacity` bytes; 0 at the end. Throws when the file cannot be read.
-    virtual size_t Read(char* into, size_t capacity) = 0;
+    // The next piece of the file, empty at its end, valid until the next call. Throws when
+    // the file cannot be read.
+    virtual std::string_view Next() = 0;
 };
 
 // The setup file on disk, through the platform's file services. Every call throws with a

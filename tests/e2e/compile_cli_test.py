@@ -84,9 +84,9 @@ class Compile(unittest.TestCase):
         done = self.run_tool("--version", stub=False)
         self.assertEqual(done.stdout, b"kolvane-compile (Kolvane Installer) Beta 2.0\n")
 
-    def run_on_terminal(self, *args, until=None):
+    def run_on_terminal(self, *args, meanwhile=None):
         """Runs the tool with stderr on a terminal; returns its status and what the terminal showed.
-        `until`, when given, is sent SIGTERM once the terminal shows it."""
+        `meanwhile`, when given, is called with the process once the first progress shows."""
         controller, terminal = pty.openpty()
         process = subprocess.Popen([tool(), *args, "--stub", PROGRAM], cwd=self.dir, stderr=terminal,
                                    stdout=subprocess.DEVNULL)
@@ -103,9 +103,9 @@ class Compile(unittest.TestCase):
             if not chunk:
                 break
             shown += chunk
-            if until and until in shown:
-                process.send_signal(signal.SIGTERM)
-                until = None
+            if meanwhile and b" MiB" in shown:
+                meanwhile(process)
+                meanwhile = None
         os.close(controller)
         return process.wait(60), shown.decode()
 
@@ -119,14 +119,21 @@ class Compile(unittest.TestCase):
         done = self.run_tool("Cli.txt", "-o", "again.exe")
         self.assertEqual((done.returncode, done.stderr), (0, b""))
 
-    def test_an_interrupt_leaves_no_part_of_the_setup(self):
-        with open(self.path("big.bin"), "wb") as f:
-            f.truncate(512 << 20)
-        self.put("Cli.txt", script(["big.bin"]))
-        self.put("out/Cli Product.exe", b"an earlier setup")
-        status, _ = self.run_on_terminal("Cli.txt", until=b" MiB")
-        self.assertEqual(status, 128 + signal.SIGTERM)
-        self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
+    def test_an_interrupt_or_a_file_shortened_meanwhile_leaves_no_part_of_the_setup(self):
+        def shorten(_):
+            os.truncate(self.path("big.bin"), 1 << 20)
+
+        for meanwhile, expected in ((lambda process: process.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
+                                    (shorten, 1)):
+            with open(self.path("big.bin"), "wb") as f:
+                f.truncate(512 << 20)
+            self.put("Cli.txt", script(["big.bin"]))
+            self.put("out/Cli Product.exe", b"an earlier setup")
+            status, shown = self.run_on_terminal("Cli.txt", meanwhile=meanwhile)
+            self.assertEqual(status, expected)
+            if expected == 1:
+                self.assertRegex(shown, r"MiB\r\nkolvane-compile: a project file became shorter while it was read\r\n\Z")
+            self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
 
     def test_installed_it_takes_the_program_beside_it(self):
         prefix = self.path("prefix")
