@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)" --target kolvane-installer
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target kolvane-compile
-tool=$PWD/build/bench/src/compiler/kolvane-compile
+cmake --preset compiler >/dev/null
+cmake --build --preset compiler -j "$(nproc)"
+tool=$PWD/build/compiler/src/compiler/kolvane-compile
 program=$PWD/build/win32/src/app/kolvane-installer.exe
 
 data=$PWD/build/bench-data
