@@ -104,18 +104,22 @@ class ProjectInputs {
         if (scriptPath.empty()) return std::nullopt;
         const std::optional<std::string> host = paths_.Find(scriptPath);
         if (!host) {
-            report_.warning(NoDriveFolder(what, scriptPath) + "; the setup carries none");
+            Warn(NoDriveFolder(what, scriptPath) + "; the setup carries none");
             return std::nullopt;
         }
         if (IsFolder(*host)) return std::nullopt;
         if (!IdentityOf(*host)) {
-            report_.warning(std::string(what) + " " + Quoted(scriptPath) +
-                            " names no file; the setup carries none");
+            Warn(std::string(what) + " " + Quoted(scriptPath) +
+                 " names no file; the setup carries none");
             return std::nullopt;
         }
         const InputFile file = OpenNamed(what, scriptPath, paths_);
         identities_.push_back(file.Identity());
         return file.ReadAll();
+    }
+
+    void Warn(const std::string& line) const {
+        if (report_.warning) report_.warning(line);
     }
 
     void AddPicture(std::string_view what, const std::string& scriptPath, char suffix) {
@@ -126,9 +130,9 @@ class ProjectInputs {
                                  " is no JPEG, bitmap, icon, GIF or metafile picture");
         const std::string_view prefix = ImageSectionPrefix(scriptPath);
         if (prefix.empty()) {
-            report_.warning(std::string(what) + " " + Quoted(scriptPath) +
-                            " does not travel: only .jpg, .jpeg, .bmp, .wmf and .ico pictures do, "
-                            "in lower case");
+            Warn(std::string(what) + " " + Quoted(scriptPath) +
+                 " does not travel: only .jpg, .jpeg, .bmp, .wmf and .ico pictures do, "
+                 "in lower case");
             return;
         }
         AppendSection(std::string(prefix) + suffix, std::move(*picture), assets_);
@@ -156,6 +160,25 @@ std::string SetupTarget(const CompileOptions& options, const ProjectScript& scri
         throw CompileRefusal(NoDriveFolder("the setup", scriptPath) +
                              ": give one, or the setup, with -o");
     return *host;
+}
+
+// The program file's bytes, when it is one that setups are made of.
+std::string ReadProgramFile(const std::string& path) {
+    // The program is well below this; anything larger is no program file of ours.
+    constexpr uint64_t kLargestProgram = uint64_t{64} << 20;
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const std::runtime_error& error) {
+        throw CompileRefusal(std::string(error.what()) + ": give the program file with --stub");
+    }
+    if (file->Size() > kLargestProgram)
+        throw CompileRefusal("the program file " + Quoted(path) +
+                             " is no Kolvane Installer program");
+    std::string program = file->ReadAll();
+    if (const std::string problem = ProgramFileProblem(program); !problem.empty())
+        throw CompileRefusal("the program file " + Quoted(path) + " " + problem);
+    return program;
 }
 
 std::string NewGuid() {
@@ -194,9 +217,7 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
 
     const std::string scriptPath = AbsolutePath(options.script);
     const HostPaths paths(FolderOf(scriptPath), options.drives);
-    std::string program = ReadFileBytes(options.program);
-    if (const std::string problem = ProgramFileProblem(program); !problem.empty())
-        throw CompileRefusal("the program file " + Quoted(options.program) + " " + problem);
+    std::string program = ReadProgramFile(options.program);
     ProjectInputs inputs(script, paths, report);
 
     const std::string target = SetupTarget(options, script, paths);
