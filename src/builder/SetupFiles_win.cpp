@@ -12,13 +12,13 @@ Win32PayloadSource::Win32PayloadSource(const std::string& path)
     if (!file_.Valid()) ThrowFileError("Cannot open file", path);
 }
 
-std::string_view Win32PayloadSource::Next() {
+std::string_view Win32PayloadSource::Next(std::string& scratch) {
     constexpr DWORD kChunk = 8u << 20;
-    buffer_.resize(kChunk);
+    scratch.resize(kChunk);
     DWORD got = 0;
-    if (!ReadFile(file_.Get(), buffer_.data(), kChunk, &got, nullptr))
+    if (!ReadFile(file_.Get(), scratch.data(), kChunk, &got, nullptr))
         ThrowFileError("Cannot read file", path_);
-    return {buffer_.data(), got};
+    return {scratch.data(), got};
 }
 
 void Win32SetupFile::Create(std::string_view bytes) {

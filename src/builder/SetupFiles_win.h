@@ -11,13 +11,12 @@ namespace kolvane {
 class Win32PayloadSource : public PayloadSource {
   public:
     explicit Win32PayloadSource(const std::string& path);
-    std::string_view Next() override;
+    std::string_view Next(std::string& scratch) override;
     const std::string& Path() const { return path_; }
 
   private:
     std::string path_;
     FileHandle file_;
-    std::string buffer_;
 };
 
 class Win32SetupFile : public SetupFile {

@@ -119,7 +119,7 @@ std::string InputFile::ProcPath() const {
     return "/proc/self/fd/" + std::to_string(fd_.Get());
 }
 
-std::string_view PosixPayloadSource::Next() {
+std::string_view PosixPayloadSource::Next(std::string&) {
     // A multiple of the page size, as mapping offsets must be.
     constexpr uint64_t kWindow = uint64_t{16} << 20;
     Unmap();

@@ -68,7 +68,7 @@ class PosixPayloadSource : public PayloadSource {
     PosixPayloadSource& operator=(const PosixPayloadSource&) = delete;
 
     const InputFile& File() const { return file_; }
-    std::string_view Next() override;
+    std::string_view Next(std::string& scratch) override;
 
   private:
     void Unmap();

@@ -40,7 +40,8 @@ class PackageAppender {
     void AppendFileSection(std::string_view name, PayloadSource& source, uint64_t& written,
                            const ProgressReport& progress) {
         Append(SectionStartMarker(name));
-        for (std::string_view piece = source.Next(); !piece.empty(); piece = source.Next()) {
+        for (std::string_view piece = source.Next(scratch_); !piece.empty();
+             piece = source.Next(scratch_)) {
             for (size_t at = 0; at < piece.size(); at += kSlice) Append(piece.substr(at, kSlice));
             written += piece.size();
             if (progress) progress(written);
@@ -60,6 +61,7 @@ class PackageAppender {
     std::string head_;
     uint64_t length_;
     uint64_t tailSum_ = 0;
+    std::string scratch_;
 };
 
 }  // namespace

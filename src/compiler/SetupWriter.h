@@ -21,9 +21,10 @@ namespace kolvane {
 class PayloadSource {
   public:
     virtual ~PayloadSource() = default;
-    // The next piece of the file, empty at its end, valid until the next call. Throws when
-    // the file cannot be read.
-    virtual std::string_view Next() = 0;
+    // The next piece of the file, empty at its end, valid until the next call. A source that
+    // reads into memory reads into `scratch`, which the writer keeps from file to file.
+    // Throws when the file cannot be read.
+    virtual std::string_view Next(std::string& scratch) = 0;
 };
 
 // The setup file on disk, through the platform's file services. Every call throws with a
