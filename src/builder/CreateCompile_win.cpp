@@ -32,8 +32,7 @@ constexpr char kAnyFormat[] = "*.*";
 // its first section would win over the current file's.
 void RemoveFileSlots() {
     for (int slot = 0;; ++slot) {
-        const bool name =
-            RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
+        const bool name = RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
         const bool file = RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
         if (!name && !file) return;
     }

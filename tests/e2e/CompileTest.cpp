@@ -30,9 +30,7 @@ MessageBoxSeen Compile(const Builder& builder) {
 // A builder whose setups go to <folder>out\ and whose file-type field lets them pass.
 struct CompilingBuilder : Builder {
     explicit CompilingBuilder(const std::string& name)
-        : Builder(FreshFolder(name)),
-          out(FreshFolder(name + "\\out")),
-          files(FreshFolder(name + "\\files")) {
+        : Builder(FreshFolder(name)), out(FreshFolder(name + "\\out")), files(FreshFolder(name + "\\files")) {
         SetText((*this)[BuilderId::EditFolder], out.substr(0, out.size() - 1));
         SetText((*this)[BuilderId::EditFormat], "");
     }
@@ -113,15 +111,13 @@ TEST(Compile, WritesTheProjectAsASetupWithItsPackageInOrder) {
     const std::string setup = ReadFileBytes(builder.Setup());
     EXPECT_EQ(setup.substr(0, 3), "MZA");
     const std::vector<PackagedSection> package = ReadPackage(setup);
-    EXPECT_EQ(Names(package),
-              Concat({{"BMP0", "JPG1"}, SlotNames(0, 6), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package), Concat({{"BMP0", "JPG1"}, SlotNames(0, 6), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     ASSERT_EQ(package.size(), 16u);
     EXPECT_EQ(package[0].payload, Fixture("pictures/big.bmp"));
     EXPECT_EQ(package[1].payload, Fixture("pictures/small.jpg"));
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(package[2 * i].payload, "file" + std::to_string(i) + ".dat");
-        EXPECT_EQ(package[2 * i + 1].payload,
-                  ReadFileBytes(builder.files + package[2 * i].payload));
+        EXPECT_EQ(package[2 * i + 1].payload, ReadFileBytes(builder.files + package[2 * i].payload));
     }
     EXPECT_EQ(package[14].payload, "My Project.txt");
     EXPECT_EQ(package[15].payload, ReadFileBytes(builder.folder + "My Project.txt"));
@@ -168,8 +164,7 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     builder.Choose(BuilderId::ButInsert, files, "\"a.txt\" \"b.txt\"");
     Compile(builder);
     std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(builder.Setup()));
-    EXPECT_EQ(Names(package),
-              Concat({{"JPG0"}, SlotNames(0, 2), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 2), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     EXPECT_EQ(package[0].payload, Fixture("pictures/small.jpg"));
 
     // Other files compiled next: none of the earlier slots or scripts remain.
@@ -178,21 +173,18 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     builder.Choose(BuilderId::ButInsert, files, "c.txt");
     Compile(builder);
     package = ReadPackage(ReadFileBytes(builder.Setup()));
-    EXPECT_EQ(Names(package),
-              Concat({{"JPG0"}, SlotNames(0, 1), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
+    EXPECT_EQ(Names(package), Concat({{"JPG0"}, SlotNames(0, 1), {"SCRIPTFILENAME0", "SCRIPTFILE0"}}));
     EXPECT_EQ(package[2].payload, "c");
     EXPECT_EQ(package.back().payload, ReadFileBytes(builder.folder + "My Project.txt"));
 
     // Another project opened: its pictures and license replace the first project's.
     WriteFileBytes(files + "terms.txt", "license terms");
-    WriteFileBytes(
-        builder.folder + "Other.txt",
-        Lines({"Project=Other", "Folder=" + builder.out.substr(0, builder.out.size() - 1),
-               "Product=Other Product", "Version=2", "Manuf=M", "CountFiles=1", files + "b.txt",
-               "ShortCut=", "start=0", "desktop=0", "startup=0",
-               "Icon=", "ImageSetup=" + files + "first.bmp",
-               "ImageSmall=", "License=" + files + "terms.txt", "Destination=C:\\O\\",
-               "Size=1 bytes", "GUID={00000000-0000-0000-0000-000000000001}", "Format="}));
+    WriteFileBytes(builder.folder + "Other.txt",
+                   Lines({"Project=Other", "Folder=" + builder.out.substr(0, builder.out.size() - 1),
+                          "Product=Other Product", "Version=2", "Manuf=M", "CountFiles=1", files + "b.txt",
+                          "ShortCut=", "start=0", "desktop=0", "startup=0", "Icon=", "ImageSetup=" + files + "first.bmp",
+                          "ImageSmall=", "License=" + files + "terms.txt", "Destination=C:\\O\\", "Size=1 bytes",
+                          "GUID={00000000-0000-0000-0000-000000000001}", "Format="}));
     builder.Open(BuilderId::ButProject);
     ChooseFiles(builder.process, builder.folder, "Other.txt");
     Compile(builder);
