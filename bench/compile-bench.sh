@@ -13,14 +13,7 @@ cmake --build --preset win64 -j "$(nproc)" --target compile_bench concat_files
 
 data=$PWD/build/bench-data
 files=$data/files
-if [ ! -f "$files/f199.bin" ]; then
-    rm -rf "$files" && mkdir -p "$files"
-    total=$((512 << 20)) count=200
-    for i in $(seq 0 $((count - 1))); do
-        size=$((total / count)); [ "$i" = $((count - 1)) ] && size=$((total - size * (count - 1)))
-        head -c "$size" /dev/urandom >"$files/$(printf 'f%03d.bin' "$i")"
-    done
-fi
+bench/bench-files.sh "$files"
 
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 export KOLVANE_WINE_ROOT=$PWD/build/bench-wine

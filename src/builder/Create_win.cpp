@@ -4,6 +4,7 @@
 
 #include "builder/CreateIds.h"
 #include "app/Role.h"
+#include "app/Version.h"
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "package/ExeMod.h"
@@ -42,7 +43,7 @@ constexpr Bounds ButtonBeside(int top) {
 }  // namespace
 
 void TFormCreating::Create() {
-    Form::Create({"TFormCreating", "Kolvane Installer version Beta 2.0", 649, 622});
+    Form::Create({"TFormCreating", std::string("Kolvane Installer version ") + kVersion, 649, 622});
 }
 
 std::vector<std::string> TFormCreating::ProjectFiles() const {

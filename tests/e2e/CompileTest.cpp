@@ -2,6 +2,9 @@
 // setups that carry exactly the project compiled, nothing left from before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "BuilderSession.h"
 #include "Driver.h"
 #include "PackageReader.h"
@@ -196,6 +199,99 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     EXPECT_EQ(package[1].payload, "license terms");
     EXPECT_EQ(package[3].payload, "b");
     EXPECT_EQ(package[4].payload, "Other.txt");
+}
+
+// A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.
+std::string UnixPath(const std::string& windowsPath) {
+    std::string path = windowsPath.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs a Linux command line to its end and returns its exit status and what it wrote to
+// stderr. Wine starts Linux programs but hands back no process to wait for, so a shell runs
+// the command and leaves the status in a file.
+std::pair<std::string, std::string> RunLinux(const std::string& folder,
+                                             const std::string& command) {
+    const std::string status = folder + "status", log = folder + "stderr";
+    WriteFileBytes(folder + "run.sh", command + " 2>" + ShellQuoted(UnixPath(log)) + "\necho $? >" +
+                                          ShellQuoted(UnixPath(status)) + ".new && mv " +
+                                          ShellQuoted(UnixPath(status)) + ".new " +
+                                          ShellQuoted(UnixPath(status)) + "\n");
+    Process shell("Z:\\bin\\sh", "\"" + UnixPath(folder + "run.sh") + "\"");
+    for (int waited = 0; !FileExists(status) && waited < 60000; waited += 50) Sleep(50);
+    if (!FileExists(status)) return {"(still running)", ""};
+    std::string code = ReadFileBytes(status);
+    code.erase(code.find_last_not_of('\n') + 1);
+    return {code, ReadFileBytes(log)};
+}
+
+TEST(Compile, TheCommandLineCompilerWritesTheSetupTheBuilderWrites) {
+    const char* tool = std::getenv("KOLVANE_COMPILE_TOOL");
+    if (!tool || !*tool) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
+
+    CompilingBuilder builder("compile-tool");
+    const std::string& files = builder.files;
+    WriteFileBytes(files + "a.txt", "alpha");
+    WriteFileBytes(files + "b.dat", std::string(5000, '\xB6'));
+    WriteFileBytes(files + "big.bmp", Fixture("pictures/big.bmp"));
+    WriteFileBytes(files + "small.jpg", Fixture("pictures/small.jpg"));
+    WriteFileBytes(files + "setup.ico", Fixture("pictures/setup.ico"));
+    WriteFileBytes(files + "terms.txt", "license terms");
+    WriteFileBytes(builder.folder + "Same.txt",
+                   Lines({"Project=Same",
+                          "Folder=" + builder.out.substr(0, builder.out.size() - 1),
+                          "Product=Same Product",
+                          "Version=2.5",
+                          "Manuf=M",
+                          "CountFiles=2",
+                          files + "a.txt",
+                          files + "b.dat",
+                          "ShortCut=" + files + "a.txt",
+                          "start=1",
+                          "desktop=1",
+                          "startup=0",
+                          "Icon=" + files + "setup.ico",
+                          "ImageSetup=" + files + "big.bmp",
+                          "ImageSmall=" + files + "small.jpg",
+                          "License=" + files + "terms.txt",
+                          "Destination=C:\\Same\\",
+                          "Size=4.89 KB",
+                          "GUID={00000000-0000-0000-0000-0000000000AB}",
+                          "Format=*.same"}));
+    builder.Open(BuilderId::ButProject);
+    ChooseFiles(builder.process, builder.folder, "Same.txt");
+    EXPECT_EQ(Compile(builder).text, "Software compiled successful!");
+    const std::string fromBuilder = ReadFileBytes(builder.Setup());
+
+    // The tool packs the script as it stands, and the pictures and the license as opening
+    // the project packs them. The builder has just opened this project and written its
+    // script by compiling, so both setups are made of the same program, script, icon,
+    // pictures, license and files, in the same order: they are meant to be equal.
+    const std::string cli = FreshFolder("compile-tool\\cli");
+    const std::string setup = cli + "setup.exe";
+    const auto [status, errors] =
+        RunLinux(cli, ShellQuoted(tool) + " " + ShellQuoted(UnixPath(builder.folder + "Same.txt")) +
+                          " --stub " + ShellQuoted(UnixPath(std::getenv("KOLVANE_PROGRAM"))) +
+                          " --drive Z=/ -o " + ShellQuoted(UnixPath(setup)));
+    ASSERT_EQ(status, "0") << errors;
+    EXPECT_EQ(errors, "");
+    const std::string fromTool = ReadFileBytes(setup);
+    const auto differ =
+        std::mismatch(fromTool.begin(), fromTool.end(), fromBuilder.begin(), fromBuilder.end());
+    EXPECT_TRUE(fromTool == fromBuilder)
+        << "sizes " << fromTool.size() << " and " << fromBuilder.size()
+        << ", first difference at byte " << (differ.first - fromTool.begin());
+
+    Process installer(setup);
+    HWND wizard = installer.WaitForWindow("TFormInstall");
+    EXPECT_EQ(installer.VisibleWindows(), std::vector<HWND>{wizard}) << installer.DescribeWindows();
+    PostMessageA(wizard, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer.WaitForExit(), 0u);
 }
 
 }  // namespace

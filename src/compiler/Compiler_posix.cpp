@@ -1,0 +1,257 @@
+#include "compiler/Compiler_posix.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "compiler/CompileScript.h"
+#include "compiler/FileKinds.h"
+#include "compiler/HostPaths.h"
+#include "compiler/PosixFiles_posix.h"
+#include "compiler/SetupWriter.h"
+#include "package/PackageImage.h"
+#include "package/Sections.h"
+#include "script/PackageLayout.h"
+#include "script/PathParts.h"
+
+namespace kolvane {
+
+namespace {
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) throw std::runtime_error("cannot tell the current folder");
+    return std::string(folder) + "/" + path;
+}
+
+std::string FolderOf(const std::string& absolutePath) {
+    return absolutePath.substr(0, absolutePath.find_last_of('/') + 1);
+}
+
+std::string NoDriveFolder(std::string_view what, std::string_view scriptPath) {
+    const std::string drive(1, HostPaths::DriveOf(scriptPath));
+    return std::string(what) + " " + Quoted(scriptPath) + " lies on drive " + drive +
+           ":, which has no folder here (--drive " + drive + "=FOLDER)";
+}
+
+// A file that the script names, opened; refusals name it as the script does.
+InputFile OpenNamed(std::string_view what, std::string_view scriptPath, const HostPaths& paths) {
+    const std::optional<std::string> host = paths.Find(scriptPath);
+    if (!host) throw CompileRefusal(NoDriveFolder(what, scriptPath));
+    try {
+        return InputFile(*host);
+    } catch (const std::runtime_error& error) {
+        throw CompileRefusal(std::string(what) + " " + Quoted(scriptPath) + ": " + error.what());
+    }
+}
+
+// The files a compile reads, checked and opened before anything is written.
+class ProjectInputs {
+  public:
+    ProjectInputs(const ProjectScript& script, const HostPaths& paths, const CompileReport& report)
+        : paths_(paths), report_(report) {
+        for (size_t i = 0; i < script.files.size(); ++i) AddProjectFile(i, script.files[i]);
+        if (!script.icon.empty()) {
+            icon_ = std::make_unique<InputFile>(OpenNamed("the icon", script.icon, paths));
+            if (!IsIconFile(icon_->ReadAll()))
+                throw CompileRefusal("the icon " + Quoted(script.icon) + " is no icon file");
+            identities_.push_back(icon_->Identity());
+        }
+        // The sections a load of the project appends, in its order.
+        AddPicture("the big image", script.imageSetup, '0');
+        AddPicture("the small image", script.imageSmall, '1');
+        if (auto license = OptionalFile("the license", script.license))
+            AppendSection(package_sections::kLicense, std::move(*license), assets_);
+    }
+
+    std::vector<ProjectFile> Files() {
+        std::vector<ProjectFile> files;
+        for (size_t i = 0; i < sources_.size(); ++i)
+            files.push_back({filePaths_[i], sources_[i].get()});
+        return files;
+    }
+    uint64_t TotalSize() const { return total_; }
+    std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }
+    const PackageImage& Assets() const { return assets_; }
+    bool IsInput(const FileIdentity& identity) const {
+        return std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
+    }
+
+  private:
+    void AddProjectFile(size_t index, const std::string& scriptPath) {
+        const std::string what = "file " + std::to_string(index + 1);
+        // The wizard writes each file under this name into the destination folder.
+        if (!IsPlainFileName(FileNamePart(scriptPath)))
+            throw CompileRefusal(what + " " + Quoted(scriptPath) +
+                                 " has no plain file name after its last \"\\\"");
+        auto source = std::make_unique<PosixPayloadSource>(OpenNamed(what, scriptPath, paths_));
+        total_ += source->File().Size();
+        identities_.push_back(source->File().Identity());
+        filePaths_.push_back(scriptPath);
+        sources_.push_back(std::move(source));
+    }
+
+    // A picture or the license travels when it names a file, as when the builder loads the
+    // project; the builder's pickers start out at its folder, which names none.
+    std::optional<std::string> OptionalFile(std::string_view what, const std::string& scriptPath) {
+        if (scriptPath.empty()) return std::nullopt;
+        const std::optional<std::string> host = paths_.Find(scriptPath);
+        if (!host) {
+            Warn(NoDriveFolder(what, scriptPath) + "; the setup carries none");
+            return std::nullopt;
+        }
+        if (IsFolder(*host)) return std::nullopt;
+        if (!IdentityOf(*host)) {
+            Warn(std::string(what) + " " + Quoted(scriptPath) +
+                 " names no file; the setup carries none");
+            return std::nullopt;
+        }
+        const InputFile file = OpenNamed(what, scriptPath, paths_);
+        identities_.push_back(file.Identity());
+        return file.ReadAll();
+    }
+
+    void Warn(const std::string& line) const {
+        if (report_.warning) report_.warning(line);
+    }
+
+    void AddPicture(std::string_view what, const std::string& scriptPath, char suffix) {
+        std::optional<std::string> picture = OptionalFile(what, scriptPath);
+        if (!picture) return;
+        if (!IsPictureFile(*picture))
+            throw CompileRefusal(std::string(what) + " " + Quoted(scriptPath) +
+                                 " is no JPEG, bitmap, icon, GIF or metafile picture");
+        const std::string_view prefix = ImageSectionPrefix(scriptPath);
+        if (prefix.empty()) {
+            Warn(std::string(what) + " " + Quoted(scriptPath) +
+                 " does not travel: only .jpg, .jpeg, .bmp, .wmf and .ico pictures do, "
+                 "in lower case");
+            return;
+        }
+        AppendSection(std::string(prefix) + suffix, std::move(*picture), assets_);
+    }
+
+    const HostPaths& paths_;
+    const CompileReport& report_;
+    std::vector<std::string> filePaths_;
+    std::vector<std::unique_ptr<PosixPayloadSource>> sources_;
+    uint64_t total_ = 0;
+    std::unique_ptr<InputFile> icon_;
+    PackageImage assets_;
+    std::vector<FileIdentity> identities_;
+};
+
+std::string SetupTarget(const CompileOptions& options, const ProjectScript& script,
+                        const HostPaths& paths) {
+    if (options.output) return *options.output;
+    if (!IsPlainFileName(script.product))
+        throw CompileRefusal("the product name " + Quoted(script.product) +
+                             " cannot name the setup file: give one with -o");
+    const std::string scriptPath = script.folder + "\\" + script.product + ".exe";
+    const std::optional<std::string> host = paths.Find(scriptPath);
+    if (!host)
+        throw CompileRefusal(NoDriveFolder("the setup", scriptPath) +
+                             ": give one, or the setup, with -o");
+    return *host;
+}
+
+// The program file's bytes, when it is one that setups are made of.
+std::string ReadProgramFile(const std::string& path) {
+    // The program is well below this; anything larger is no program file of ours.
+    constexpr uint64_t kLargestProgram = uint64_t{64} << 20;
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const std::runtime_error& error) {
+        throw CompileRefusal(std::string(error.what()) + ": give the program file with --stub");
+    }
+    if (file->Size() > kLargestProgram)
+        throw CompileRefusal("the program file " + Quoted(path) +
+                             " is no Kolvane Installer program");
+    std::string program = file->ReadAll();
+    if (const std::string problem = ProgramFileProblem(program); !problem.empty())
+        throw CompileRefusal("the program file " + Quoted(path) + " " + problem);
+    return program;
+}
+
+std::string NewGuid() {
+    std::random_device random;
+    std::array<uint8_t, 16> bytes;
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return GuidText(bytes);
+}
+
+// Writes the new GUID into the script, whole or not at all.
+void WriteScript(const std::string& scriptPath, const std::string& text) {
+    char real[PATH_MAX];
+    if (!realpath(scriptPath.c_str(), real))
+        throw std::runtime_error("cannot find " + Quoted(scriptPath));
+    ReplacingFile script(real);
+    script.KeepModeOf(real);
+    WriteFileBytes(script.Path(), text);
+    script.Commit();
+}
+
+}  // namespace
+
+std::string CompileSetup(const CompileOptions& options, const CompileReport& report) {
+    std::string text = ReadFileBytes(options.script);
+    ProjectScript script;
+    try {
+        script = ReadScriptForCompile(text);
+    } catch (const CompileRefusal& refusal) {
+        throw CompileRefusal(options.script + ", " + refusal.what());
+    }
+    if (script.guid.empty() && !options.newGuid)
+        throw CompileRefusal(
+            options.script +
+            ": \"GUID=\" is empty, and a setup without a GUID cannot be removed through the list "
+            "of installed programs: write one into the script, or pass --new-guid");
+
+    const std::string scriptPath = AbsolutePath(options.script);
+    const HostPaths paths(FolderOf(scriptPath), options.drives);
+    std::string program = ReadProgramFile(options.program);
+    ProjectInputs inputs(script, paths, report);
+
+    const std::string target = SetupTarget(options, script, paths);
+    if (IsFolder(target)) throw CompileRefusal("the setup " + Quoted(target) + " is a folder");
+    const std::optional<FileIdentity> existing = IdentityOf(target);
+    if (existing && (inputs.IsInput(*existing) || existing == IdentityOf(options.script) ||
+                     existing == IdentityOf(options.program)))
+        throw CompileRefusal("the setup " + Quoted(target) +
+                             " would replace a file that the setup is made of");
+    ReplacingFile setup(target);
+
+    if (script.guid.empty()) {
+        text = ScriptWithGuid(text, NewGuid());
+        WriteScript(options.script, text);
+    }
+    SetupContents contents;
+    contents.program = std::move(program);
+    contents.iconFile = inputs.IconPath();
+    contents.leadingSections = [&inputs](const ChunkSink& sink) {
+        inputs.Assets().ForEachChunk(sink);
+    };
+    contents.files = inputs.Files();
+    contents.projectName = script.project;
+    contents.scriptText = std::move(text);
+    PosixSetupFile file(setup.Path());
+    const uint64_t total = inputs.TotalSize();
+    const bool iconIn = WriteSetup(file, std::move(contents), [&](uint64_t written) {
+        if (report.progress) report.progress(written, total);
+    });
+    if (!script.icon.empty() && !iconIn)
+        throw CompileRefusal("the icon " + Quoted(script.icon) +
+                             " could not be put into the program file's icon group");
+    setup.Commit();
+    return target;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,30 @@
+#pragma once
+// kolvane-compile's work: a project script and the program file in, the setup that the
+// builder's "Compile" writes for them out. Everything is checked before anything is
+// written; the setup replaces its target whole or not at all.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kolvane {
+
+struct CompileOptions {
+    std::string script;                  // the project script
+    std::string program;                 // the program file the setup is made of
+    std::optional<std::string> output;   // the setup; by default the script's Folder\Product.exe
+    std::map<char, std::string> drives;  // the folder each drive letter of the script stands for
+    bool newGuid = false;  // an empty "GUID=" gets a new GUID, written into the script
+};
+
+struct CompileReport {
+    std::function<void(const std::string&)> warning;                 // one line each
+    std::function<void(uint64_t written, uint64_t total)> progress;  // bytes of project files
+};
+
+// Writes the setup and returns its path. A refusal or failure throws std::runtime_error
+// with one line for the author, and leaves every file as it was.
+std::string CompileSetup(const CompileOptions& options, const CompileReport& report);
+
+}  // namespace kolvane

@@ -1,0 +1,130 @@
+#pragma once
+// The command-line compiler's files, over POSIX descriptors. Failures throw
+// std::runtime_error with one line naming the file and the system's reason.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "compiler/SetupWriter.h"
+
+namespace kolvane {
+
+// Owns a descriptor; closes it when it goes.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FileDescriptor();
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+// Which file a path or descriptor leads to, whatever its name.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A regular file opened for reading.
+class InputFile {
+  public:
+    explicit InputFile(const std::string& path);
+    const std::string& Path() const { return path_; }
+    int Descriptor() const { return fd_.Get(); }
+    uint64_t Size() const { return size_; }
+    FileIdentity Identity() const { return identity_; }
+    // Reads the whole file from its start.
+    std::string ReadAll() const;
+    // A path that opens this very file, made of ASCII only: the icon replacement takes its
+    // paths as ANSI text, which would not carry every name this machine's file system holds.
+    std::string ProcPath() const;
+
+  private:
+    std::string path_;
+    FileDescriptor fd_;
+    uint64_t size_ = 0;
+    FileIdentity identity_;
+};
+
+// A project file read in order while the setup is written. Its pieces are views of the
+// file's pages, mapped a window at a time, so that its bytes are copied only once, into
+// the setup.
+class PosixPayloadSource : public PayloadSource {
+  public:
+    explicit PosixPayloadSource(InputFile file) : file_(std::move(file)) {}
+    ~PosixPayloadSource() override { Unmap(); }
+    PosixPayloadSource(const PosixPayloadSource&) = delete;
+    PosixPayloadSource& operator=(const PosixPayloadSource&) = delete;
+
+    const InputFile& File() const { return file_; }
+    std::string_view Next(std::string& scratch) override;
+
+  private:
+    void Unmap();
+
+    InputFile file_;
+    uint64_t offset_ = 0;
+    void* window_ = nullptr;
+    size_t windowSize_ = 0;
+};
+
+class PosixSetupFile : public SetupFile {
+  public:
+    using SetupFile::SetupFile;
+    void Create(std::string_view bytes) override;
+    std::string Reopen() override;
+    void Append(const char* bytes, size_t length) override;
+    void RewriteStart(std::string_view bytes) override;
+
+  private:
+    FileDescriptor fd_;
+};
+
+// A file that replaces `target` whole or not at all: written under a temporary name in the
+// target's folder and renamed over the target at the end. Until then the target stays as it
+// was; a file that is not committed, also one left by an interrupt, is removed.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(const std::string& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // The temporary file's path, in ASCII only (see InputFile::ProcPath).
+    std::string Path() const;
+    // Gives the new file the permission bits of the file at `path`.
+    void KeepModeOf(const std::string& path) const;
+    void Commit();
+
+    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends, and on
+    // SIGBUS, which reading a project file that another program shortens meanwhile raises.
+    static void RemoveOnSignals();
+
+  private:
+    std::string target_;
+    std::string name_;
+    FileDescriptor folder_;
+    bool committed_ = false;
+};
+
+// The whole file, or throws.
+std::string ReadFileBytes(const std::string& path);
+// Creates or replaces the file with `bytes`, or throws.
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The identity of an existing file; nullopt when nothing is there.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+bool IsFolder(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+}  // namespace kolvane

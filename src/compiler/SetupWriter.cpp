@@ -1,0 +1,95 @@
+#include "compiler/SetupWriter.h"
+
+#include "app/Role.h"
+#include "iconchanger/IconChangerUnit.h"
+#include "package/Markers.h"
+#include "script/PackageLayout.h"
+#include "script/PathParts.h"
+
+namespace kolvane {
+
+namespace {
+
+namespace sections = package_sections;
+
+constexpr char kMainIcon[] = "MAINICON";
+// Pieces of a project file are summed and written in slices small enough to stay in the
+// processor's cache between the two.
+constexpr size_t kSlice = size_t{256} << 10;
+
+// Appends to the reopened setup and completes its checksum over what it appends.
+class PackageAppender {
+  public:
+    explicit PackageAppender(SetupFile& file)
+        : file_(file), head_(file.Reopen()), length_(head_.size()) {}
+
+    void Append(const char* bytes, size_t length) {
+        // Summed first: a source that cannot deliver its bytes fails here, before the write.
+        tailSum_ += iconchanger::WordSum(reinterpret_cast<const uint8_t*>(bytes), length_, length);
+        file_.Append(bytes, length);
+        length_ += length;
+    }
+    void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+
+    void AppendSection(std::string_view name, std::string_view payload) {
+        Append(SectionStartMarker(name));
+        Append(payload);
+        Append(SectionEndMarker(name));
+    }
+
+    void AppendFileSection(std::string_view name, PayloadSource& source, uint64_t& written,
+                           const ProgressReport& progress) {
+        Append(SectionStartMarker(name));
+        for (std::string_view piece = source.Next(scratch_); !piece.empty();
+             piece = source.Next(scratch_)) {
+            for (size_t at = 0; at < piece.size(); at += kSlice) Append(piece.substr(at, kSlice));
+            written += piece.size();
+            if (progress) progress(written);
+        }
+        Append(SectionEndMarker(name));
+    }
+
+    // The checksum now covers the whole file.
+    void Finish() {
+        iconchanger::StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_,
+                                   tailSum_);
+        file_.RewriteStart(head_);
+    }
+
+  private:
+    SetupFile& file_;
+    std::string head_;
+    uint64_t length_;
+    uint64_t tailSum_ = 0;
+    std::string scratch_;
+};
+
+}  // namespace
+
+bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& progress) {
+    contents.program.at(kRoleMarkerOffset) = static_cast<char>(kInstallerMarker);
+    file.Create(contents.program);
+    contents.program = {};
+    const bool iconChanged =
+        iconchanger::ChangeIconGroup(file.Path(), kMainIcon, contents.iconFile);
+
+    PackageAppender package(file);
+    if (contents.leadingSections)
+        contents.leadingSections(
+            [&](const char* bytes, size_t length) { package.Append(bytes, length); });
+    uint64_t written = 0;
+    for (size_t slot = 0; slot < contents.files.size(); ++slot) {
+        const ProjectFile& entry = contents.files[slot];
+        const int number = static_cast<int>(slot);
+        package.AppendSection(sections::SlotSection(sections::kFileName, number),
+                              FileNamePart(entry.path));
+        package.AppendFileSection(sections::SlotSection(sections::kFile, number), *entry.source,
+                                  written, progress);
+    }
+    package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");
+    package.AppendSection(sections::kScriptFile, contents.scriptText);
+    package.Finish();
+    return iconChanged;
+}
+
+}  // namespace kolvane

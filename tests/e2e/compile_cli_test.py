@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""kolvane-compile as its users run it: with the delivered program file, from a shell or a
+terminal, installed by `cmake --install`.
+
+usage: compile_cli_test.py HOST_BUILD_DIR PROGRAM_FILE"""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "fixtures")
+ORACLE = os.path.join(HERE, "..", "oracle", "icon_oracle.py")
+HOST_BUILD, PROGRAM = None, None
+
+
+def tool():
+    return os.path.join(HOST_BUILD, "src", "compiler", "kolvane-compile")
+
+
+def script(files, guid="{00000000-0000-0000-0000-0000000000CD}", icon="setup.ico"):
+    lines = ["Project=Cli", "Folder=out", "Product=Cli Product", "Version=1", "Manuf=M",
+             f"CountFiles={len(files)}", *files, "ShortCut=", "start=1", "desktop=0", "startup=0",
+             f"Icon={icon}", "ImageSetup=", "ImageSmall=", "License=", "Destination=C:\\Cli\\",
+             "Size=1 bytes", f"GUID={guid}", "Format="]
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+class Compile(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="kolvane-cli-")
+        os.mkdir(self.path("out"))
+        shutil.copy(os.path.join(FIXTURES, "pictures", "setup.ico"), self.path("setup.ico"))
+        self.put("a.txt", b"alpha")
+        self.put("Cli.txt", script(["a.txt"]))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def run_tool(self, *args, stub=True, executable=None):
+        command = [executable or tool(), *args] + (["--stub", PROGRAM] if stub else [])
+        return subprocess.run(command, cwd=self.dir, capture_output=True)
+
+    def test_writes_a_setup_with_the_icon_and_a_valid_checksum_and_says_nothing(self):
+        done = self.run_tool("Cli.txt")
+        self.assertEqual((done.returncode, done.stderr, done.stdout), (0, b"", b""))
+        setup = self.path("out/Cli Product.exe")
+        with open(setup, "rb") as f:
+            self.assertEqual(f.read(3), b"MZA")
+        subprocess.run(["/usr/bin/python3", ORACLE, "main-icon", setup, self.path("setup.ico")], check=True)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["Cli Product.exe"])
+
+    def test_a_refusal_is_one_line_and_status_1_and_writes_nothing(self):
+        self.put("out/Cli Product.exe", b"an earlier setup")
+        self.put("Cli.txt", script(["a.txt", "gone.txt"]))
+        done = self.run_tool("Cli.txt")
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr.decode(), r'\Akolvane-compile: file 2 "gone.txt": cannot open "[^\n]*\n\Z')
+        self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
+        with open(self.path("out/Cli Product.exe"), "rb") as f:
+            self.assertEqual(f.read(), b"an earlier setup")
+
+    def test_usage_errors_give_status_2_and_help_and_version_status_0(self):
+        for args in ([], ["Cli.txt", "Other.txt"], ["Cli.txt", "--fast"], ["Cli.txt", "--drive", "C"],
+                     ["Cli.txt", "-o"]):
+            done = self.run_tool(*args, stub=False)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertTrue(done.stderr.decode().endswith("[--new-guid]\n"), done.stderr)
+        done = self.run_tool("--help", stub=False)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"Example:\n  kolvane-compile Demo.txt", done.stdout)
+        done = self.run_tool("--version", stub=False)
+        self.assertEqual(done.stdout, b"kolvane-compile (Kolvane Installer) Beta 2.0\n")
+
+    def run_on_terminal(self, *args, meanwhile=None):
+        """Runs the tool with stderr on a terminal; returns its status and what the terminal showed.
+        `meanwhile`, when given, is called with the process once the first progress shows."""
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen([tool(), *args, "--stub", PROGRAM], cwd=self.dir, stderr=terminal,
+                                   stdout=subprocess.DEVNULL)
+        os.close(terminal)
+        shown = b""
+        while True:
+            ready, _, _ = select.select([controller], [], [], 60)
+            if not ready:
+                break
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+            if meanwhile and b" MiB" in shown:
+                meanwhile(process)
+                meanwhile = None
+        os.close(controller)
+        return process.wait(60), shown.decode()
+
+    def test_progress_shows_on_a_terminal_only(self):
+        with open(self.path("big.bin"), "wb") as f:
+            f.truncate(20 << 20)
+        self.put("Cli.txt", script(["a.txt", "big.bin"]))
+        status, shown = self.run_on_terminal("Cli.txt")
+        self.assertEqual(status, 0)
+        self.assertIn("\rkolvane-compile: 20.0 of 20.0 MiB\r\n", shown)
+        done = self.run_tool("Cli.txt", "-o", "again.exe")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+
+    def test_an_interrupt_or_a_file_shortened_meanwhile_leaves_no_part_of_the_setup(self):
+        def shorten(_):
+            os.truncate(self.path("big.bin"), 1 << 20)
+
+        for meanwhile, expected in ((lambda process: process.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
+                                    (shorten, 1)):
+            with open(self.path("big.bin"), "wb") as f:
+                f.truncate(512 << 20)
+            self.put("Cli.txt", script(["big.bin"]))
+            self.put("out/Cli Product.exe", b"an earlier setup")
+            status, shown = self.run_on_terminal("Cli.txt", meanwhile=meanwhile)
+            self.assertEqual(status, expected)
+            if expected == 1:
+                self.assertRegex(shown, r"MiB\r\nkolvane-compile: a project file became shorter while it was read\r\n\Z")
+            self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
+
+    def test_installed_it_takes_the_program_beside_it(self):
+        prefix = self.path("prefix")
+        subprocess.run(["cmake", "--install", HOST_BUILD, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "bin"))),
+                         ["kolvane-compile", "kolvane-installer.exe"])
+        done = self.run_tool("Cli.txt", "-o", "installed.exe", stub=False,
+                             executable=os.path.join(prefix, "bin", "kolvane-compile"))
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.run_tool("Cli.txt", "-o", "given.exe").returncode, 0)
+        with open(self.path("installed.exe"), "rb") as installed, open(self.path("given.exe"), "rb") as given:
+            self.assertEqual(installed.read(), given.read())
+
+
+if __name__ == "__main__":
+    HOST_BUILD, PROGRAM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
