@@ -44,9 +44,4 @@ std::optional<std::pair<char, std::string>> HostPaths::ParseDrive(std::string_vi
     return std::pair{UpperLetter(option[0]), std::string(option.substr(2))};
 }
 
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("\\/:") == std::string_view::npos;
-}
-
 }  // namespace kolvane

@@ -33,8 +33,4 @@ class HostPaths {
     std::map<char, std::string> drives_;
 };
 
-// A packaged file name that the wizard can write into the destination as it stands: not
-// empty, not "." or "..", and naming no folder or drive.
-bool IsPlainFileName(std::string_view name);
-
 }  // namespace kolvane

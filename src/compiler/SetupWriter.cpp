@@ -1,7 +1,9 @@
 #include "compiler/SetupWriter.h"
 
+
 #include "app/Role.h"
 #include "iconchanger/IconChangerUnit.h"
+#include "package/CertificateTable.h"
 #include "package/Markers.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
@@ -67,6 +69,10 @@ class PackageAppender {
 }  // namespace
 
 bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& progress) {
+    // A signature of the program cannot hold for a setup made of it: it is plainly unsigned.
+    PackageImage program(std::move(contents.program));
+    DropCertificateTable(program);
+    contents.program = program.ToString();
     contents.program.at(kRoleMarkerOffset) = static_cast<char>(kInstallerMarker);
     file.Create(contents.program);
     contents.program = {};

@@ -94,17 +94,4 @@ std::string LinkTarget(std::string_view folder, std::string_view shortCut) {
     return target;
 }
 
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
-        return false;
-    // The system takes these names, with any extension, for its devices, in every folder.
-    std::string base(name.substr(0, name.find('.')));
-    std::transform(base.begin(), base.end(), base.begin(), LowerAscii);
-    for (std::string_view device : {"con", "prn", "aux", "nul"})
-        if (base == device) return false;
-    const bool numberedPort = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
-                              base[3] >= '1' && base[3] <= '9';
-    return !numberedPort;
-}
-
 }  // namespace kolvane

@@ -59,9 +59,4 @@ std::string BrowsedDestination(std::string_view chosenFolder, std::string_view p
 // what the links point at.
 std::string LinkTarget(std::string_view folder, std::string_view shortCut);
 
-// True for a name that stays inside the folder it is joined to: no "\", "/" or ":",
-// neither "." nor "..", and no device name such as "CON" or "com1.txt". Names from a
-// package are used only when they are plain.
-bool IsPlainFileName(std::string_view name);
-
 }  // namespace kolvane

@@ -1,5 +1,8 @@
 #include "script/PathParts.h"
 
+#include <algorithm>
+#include <string>
+
 namespace kolvane {
 
 namespace {
@@ -8,6 +11,8 @@ size_t FileNameStart(std::string_view path) {
     const size_t separator = path.find_last_of("\\:");
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
+
+char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -26,6 +31,19 @@ std::string_view ImageSectionPrefix(std::string_view path) {
     if (extension == ".wmf" || extension == ".emf") return "wmf";
     if (extension == ".ico") return "ico";
     return {};
+}
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
+        return false;
+    // The system takes these names, with any extension, for its devices, in every folder.
+    std::string base(name.substr(0, name.find('.')));
+    std::transform(base.begin(), base.end(), base.begin(), LowerAsciiChar);
+    for (std::string_view device : {"con", "prn", "aux", "nul"})
+        if (base == device) return false;
+    const bool numberedPort = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
+                              base[3] >= '1' && base[3] <= '9';
+    return !numberedPort;
 }
 
 }  // namespace kolvane

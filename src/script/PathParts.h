@@ -18,4 +18,9 @@ inline constexpr std::string_view kImageSectionPrefixes[] = {"jpg", "bmp", "wmf"
 // no picture section. The builder packs and the setup looks up pictures by this table.
 std::string_view ImageSectionPrefix(std::string_view path);
 
+// True for a name that stays inside the folder it is joined to: no "\", "/" or ":",
+// neither "." nor "..", and no device name such as "CON" or "com1.txt". Names from a
+// package are used only when they are plain.
+bool IsPlainFileName(std::string_view name);
+
 }  // namespace kolvane

@@ -133,13 +133,6 @@ TEST(HostPaths, DrivesGoToTheirFoldersAndTheRestToTheScriptsFolder) {
         EXPECT_FALSE(HostPaths::ParseDrive(bad)) << bad;
 }
 
-TEST(HostPaths, APackagedFileNameIsPlainWhenTheWizardCanWriteItAsItStands) {
-    for (const char* name : {"a.txt", "read me", ".profile", "x..y"})
-        EXPECT_TRUE(IsPlainFileName(name)) << name;
-    for (const char* name : {"", ".", "..", "a/b", "a\\b", "c:x"})
-        EXPECT_FALSE(IsPlainFileName(name)) << name;
-}
-
 TEST(FileKinds, IconsAndPicturesAreKnownByTheirContent) {
     using testing::BuildIcon;
     const std::string icon = BuildIcon({40, 8});

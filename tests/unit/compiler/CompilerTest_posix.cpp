@@ -159,6 +159,19 @@ TEST_F(Compiler, WritesTheProgramAsASetupWithTheIconAndThePackageInOrder) {
     EXPECT_EQ(ReadAll(dir_ / "again.exe"), setup);
 }
 
+TEST_F(Compiler, ASignedProgramWritesUnsignedSetups) {
+    const std::string unsignedSetup = ReadAll(Compile());
+    std::string program = ProgramFile();
+    const uint64_t security = testing::U32At(program, 0x3C) + 24 + 96 + 8 * 4;
+    const std::string table(0x240, '\xC7');
+    for (int i = 0; i < 4; ++i) {
+        program[security + i] = static_cast<char>(program.size() >> (8 * i));
+        program[security + 4 + i] = static_cast<char>(table.size() >> (8 * i));
+    }
+    Put("program.exe", program + table);
+    EXPECT_EQ(ReadAll(Compile()), unsignedSetup);
+}
+
 TEST_F(Compiler, PicturesAndTheLicenseTravelOnlyWhenTheyNameFilesAsALoadPacksThem) {
     Put("project/files/big.JPG", Fixture("pictures/small.jpg"));
     script.imageSetup = "files\\big.JPG";   // shown by the builder, packed by no one

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "installer/InstallerState.h"
+#include "script/PathParts.h"
 #include "script/ProjectScript.h"
 
 namespace kolvane {
@@ -133,7 +134,7 @@ TEST(ReadySummary, ListsTheDestinationAndTheLinks) {
 }
 
 TEST(PackagedNames, OnlyPlainNamesAreUsedAndLinksPointAtLowerCase) {
-    for (const char* plain : {"a.txt", "My File.EXE", "..x", "x..", "console.txt", "com0", "lpt10", "nul_"})
+    for (const char* plain : {"a.txt", "My File.EXE", "read me", ".profile", "..x", "x..", "console.txt", "com0", "lpt10", "nul_"})
         EXPECT_TRUE(IsPlainFileName(plain)) << plain;
     for (const char* unsafe : {"", ".", "..", "..\\evil.exe", "sub/x", "C:x", "\\\\server\\share", "CON", "con.txt",
                                "Nul", "aux.dat.x", "COM1", "lpt9.log", "PRN"})
