@@ -49,11 +49,11 @@ seconds() {  # seconds COMMAND...: its wall time, with nothing left to write bac
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# Three rounds, each of the three in turn, each writing a new file; the best time of each
+# Five rounds, each of the three in turn, each writing a new file; the best time of each
 # counts, as this machine is shared and noisy.
 cat "$files"/*.bin >/dev/null  # into the page cache
 cat_times=() tool_times=() nsis_times=()
-for round in 1 2 3; do
+for round in 1 2 3 4 5; do
     rm -f "$work/cat.out" "$work/setup.exe" "$work/nsis.exe"
     cat_times+=("$(seconds sh -c 'cat "$0"/*.bin >"$1"' "$files" "$work/cat.out")")
     tool_times+=("$(seconds "$tool" "$work/Bench.txt" --stub "$program" -o "$work/setup.exe")")

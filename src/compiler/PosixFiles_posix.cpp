@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -60,25 +58,10 @@ std::string TemporaryName(const std::string& name) {
 std::atomic<int> pendingFolder{-1};
 char pendingName[256];
 
-void RemovePending() {
+void RemovePendingAndEnd(int signal) {
     const int folder = pendingFolder.load();
     if (folder >= 0) unlinkat(folder, pendingName, 0);
-}
-
-void RemovePendingAndEnd(int signal) {
-    RemovePending();
     _exit(128 + signal);
-}
-
-void RemovePendingAndRefuse(int) {
-    RemovePending();
-    // On a terminal the message starts below the progress line.
-    constexpr char kMessage[] =
-        "\nkolvane-compile: a project file became shorter while it was read\n";
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    [[maybe_unused]] const ssize_t written =
-        write(STDERR_FILENO, kMessage + (terminal ? 0 : 1), sizeof kMessage - (terminal ? 1 : 2));
-    _exit(1);
 }
 
 }  // namespace
@@ -119,24 +102,15 @@ std::string InputFile::ProcPath() const {
     return "/proc/self/fd/" + std::to_string(fd_.Get());
 }
 
-std::string_view PosixPayloadSource::Next(std::string&) {
-    // A multiple of the page size, as mapping offsets must be.
-    constexpr uint64_t kWindow = uint64_t{16} << 20;
-    Unmap();
-    if (offset_ >= file_.Size()) return {};
-    const size_t length = static_cast<size_t>(std::min(kWindow, file_.Size() - offset_));
-    void* window = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file_.Descriptor(),
-                        static_cast<off_t>(offset_));
-    if (window == MAP_FAILED) ThrowErrno("cannot read", file_.Path());
-    window_ = window;
-    windowSize_ = length;
-    offset_ += length;
-    return {static_cast<const char*>(window), length};
-}
-
-void PosixPayloadSource::Unmap() {
-    if (window_) munmap(window_, windowSize_);
-    window_ = nullptr;
+std::string_view PosixPayloadSource::Next(std::string& scratch) {
+    // Small enough to stay in the processor's cache while it is summed and written again.
+    constexpr size_t kPiece = size_t{256} << 10;
+    scratch.resize(kPiece);
+    const size_t got = ReadSome(file_.Descriptor(), scratch.data(), scratch.size(), file_.Path());
+    read_ += got;
+    if (read_ > file_.Size() || (got == 0 && read_ < file_.Size()))
+        throw std::runtime_error("\"" + file_.Path() + "\" changed while it was read");
+    return {scratch.data(), got};
 }
 
 void PosixSetupFile::Create(std::string_view bytes) {
@@ -206,8 +180,6 @@ void ReplacingFile::RemoveOnSignals() {
     action.sa_handler = RemovePendingAndEnd;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    action.sa_handler = RemovePendingAndRefuse;
-    sigaction(SIGBUS, &action, nullptr);
 }
 
 std::string ReadFileBytes(const std::string& path) {

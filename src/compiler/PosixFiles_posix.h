@@ -57,26 +57,18 @@ class InputFile {
     FileIdentity identity_;
 };
 
-// A project file read in order while the setup is written. Its pieces are views of the
-// file's pages, mapped a window at a time, so that its bytes are copied only once, into
-// the setup.
+// A project file read in order while the setup is written, a piece at a time into the
+// writer's buffer. A file that turns out longer or shorter than when it was opened, because
+// another program changes it meanwhile, fails the compile.
 class PosixPayloadSource : public PayloadSource {
   public:
     explicit PosixPayloadSource(InputFile file) : file_(std::move(file)) {}
-    ~PosixPayloadSource() override { Unmap(); }
-    PosixPayloadSource(const PosixPayloadSource&) = delete;
-    PosixPayloadSource& operator=(const PosixPayloadSource&) = delete;
-
     const InputFile& File() const { return file_; }
     std::string_view Next(std::string& scratch) override;
 
   private:
-    void Unmap();
-
     InputFile file_;
-    uint64_t offset_ = 0;
-    void* window_ = nullptr;
-    size_t windowSize_ = 0;
+    uint64_t read_ = 0;
 };
 
 class PosixSetupFile : public SetupFile {
@@ -107,8 +99,7 @@ class ReplacingFile {
     void KeepModeOf(const std::string& path) const;
     void Commit();
 
-    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends, and on
-    // SIGBUS, which reading a project file that another program shortens meanwhile raises.
+    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends.
     static void RemoveOnSignals();
 
   private:

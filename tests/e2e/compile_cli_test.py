@@ -132,7 +132,7 @@ class Compile(unittest.TestCase):
             status, shown = self.run_on_terminal("Cli.txt", meanwhile=meanwhile)
             self.assertEqual(status, expected)
             if expected == 1:
-                self.assertRegex(shown, r"MiB\r\nkolvane-compile: a project file became shorter while it was read\r\n\Z")
+                self.assertRegex(shown, r'MiB\r\nkolvane-compile: "[^"]*/big.bin" changed while it was read\r\n\Z')
             self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
 
     def test_installed_it_takes_the_program_beside_it(self):
