@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Driver.h"
-#include "app/ControlIds.h"
+#include "builder/CreateIds.h"
 
 using namespace kolvane;
 using namespace kolvane::e2e;
@@ -45,15 +45,15 @@ int main(int argc, char** argv) {
 
     Process builder(CopyProgram(folder));
     HWND window = builder.WaitForWindow("TFormCreating", "Kolvane Installer version Beta 2.0");
-    SetText(Control(window, ids::EditFolder), out.substr(0, out.size() - 1));
-    SetText(Control(window, ids::EditFormat), "");
-    SetText(Control(window, ids::EditIcon), icon);
+    SetText(Control(window, BuilderId::EditFolder), out.substr(0, out.size() - 1));
+    SetText(Control(window, BuilderId::EditFormat), "");
+    SetText(Control(window, BuilderId::EditIcon), icon);
     std::string quoted;
     const std::vector<std::string> names = FilesIn(files);
     for (const std::string& name : names) quoted += "\"" + name + "\" ";
-    Click(Control(window, ids::ButInsert));
+    Click(Control(window, BuilderId::ButInsert));
     ChooseFiles(builder, files, quoted);
-    std::printf("project: %zu files, %s\n", names.size(), Text(Control(window, ids::LabTamanho)).c_str());
+    std::printf("project: %zu files, %s\n", names.size(), Text(Control(window, BuilderId::LabTamanho)).c_str());
 
     double bestCopy = 1e9, bestCompile = 1e9;
     for (int round = 0; round < kRounds; ++round) {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         const double copySeconds = Seconds(start);
 
         start = std::chrono::steady_clock::now();
-        Click(Control(window, ids::ButCompile));
+        Click(Control(window, BuilderId::ButCompile));
         MessageBoxSeen done = WaitForMessageBox(builder, kLongWait);
         const double compileSeconds = Seconds(start);
         Press(done);

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sourced by the whole-run benchmarks: 200 files of random bytes totalling 512 MiB in
+# build/bench-data/files (made once), a wine prefix of the benchmarks' own with its
+# display, and `windows_path`.
+data=$PWD/build/bench-data
+files=$data/files
+if [ ! -f "$files/f199.bin" ]; then
+    rm -rf "$files" && mkdir -p "$files"
+    total=$((512 << 20)) count=200
+    for i in $(seq 0 $((count - 1))); do
+        size=$((total / count)); [ "$i" = $((count - 1)) ] && size=$((total - size * (count - 1)))
+        head -c "$size" /dev/urandom >"$files/$(printf 'f%03d.bin' "$i")"
+    done
+fi
+
+windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+export KOLVANE_WINE_ROOT=$PWD/build/bench-wine
+tests/wine/fixture.sh setup >/dev/null
+trap 'tests/wine/fixture.sh cleanup' EXIT HUP INT PIPE TERM
+mkdir -p "$data/work" "$data/shots"
+export KOLVANE_PROGRAM=$(windows_path build/win64/src/app/kolvane-installer.exe)
+export KOLVANE_E2E_WORK=$(windows_path "$data/work")
+export KOLVANE_SCREENSHOTS=$(windows_path "$data/shots")
