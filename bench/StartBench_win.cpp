@@ -38,7 +38,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // Compiles a project of `names` from `files` with a builder of its own; returns the setup.
-std::string MakeSetup(const std::string& name, const std::string& files, const std::vector<std::string>& names) {
+std::string MakeSetup(const std::string& name, const std::string& files,
+                      const std::vector<std::string>& names) {
     const std::string folder = FreshFolder("start-bench\\" + name);
     const std::string out = FreshFolder("start-bench\\" + name + "\\out");
     Process builder(CopyProgram(folder));
@@ -86,13 +87,15 @@ Start TimeStart(const std::string& setup) {
     Process process(setup);
     WindowOf search{process.Id(), nullptr};
     while (!search.found) {
-        if (std::chrono::steady_clock::now() - begin > kLongWait) throw std::runtime_error("no wizard");
+        if (std::chrono::steady_clock::now() - begin > kLongWait)
+            throw std::runtime_error("no wizard");
         EnumWindows(FindWizard, reinterpret_cast<LPARAM>(&search));
         if (!search.found) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     DWORD_PTR ignored;
     SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 
     PROCESS_MEMORY_COUNTERS counters{};
     HANDLE handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process.Id());
@@ -127,17 +130,18 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         const Start a = TimeStart(empty);
         const Start b = TimeStart(large);
-        std::printf("round %d: empty %.3f s (peak %.1f MiB), large %.3f s (peak %.1f MiB)\n", round + 1,
-                    a.seconds, a.peakMiB, b.seconds, b.peakMiB);
+        std::printf("round %d: empty %.3f s (peak %.1f MiB), large %.3f s (peak %.1f MiB)\n",
+                    round + 1, a.seconds, a.peakMiB, b.seconds, b.peakMiB);
         emptySeconds.push_back(a.seconds);
         largeSeconds.push_back(b.seconds);
         emptyPeak.push_back(a.peakMiB);
         largePeak.push_back(b.peakMiB);
     }
     const double emptyMedian = Median(emptySeconds), largeMedian = Median(largeSeconds);
-    std::printf("median: empty %.3f s, large %.3f s, large / empty = %.2f\n", emptyMedian, largeMedian,
-                largeMedian / emptyMedian);
-    std::printf("peak working set: empty %.1f MiB, large %.1f MiB\n", *std::max_element(emptyPeak.begin(), emptyPeak.end()),
+    std::printf("median: empty %.3f s, large %.3f s, large / empty = %.2f\n", emptyMedian,
+                largeMedian, largeMedian / emptyMedian);
+    std::printf("peak working set: empty %.1f MiB, large %.1f MiB\n",
+                *std::max_element(emptyPeak.begin(), emptyPeak.end()),
                 *std::max_element(largePeak.begin(), largePeak.end()));
     return 0;
 }
