@@ -21,7 +21,7 @@ using namespace kolvane::e2e;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr auto kLongWait = std::chrono::minutes(5);
 constexpr char kBuilderCaption[] = "Kolvane Installer version Beta 2.0";
 
@@ -137,9 +137,14 @@ int main(int argc, char** argv) {
         emptyPeak.push_back(a.peakMiB);
         largePeak.push_back(b.peakMiB);
     }
+    // The machine is shared and noisy: both the median and the best start of each.
     const double emptyMedian = Median(emptySeconds), largeMedian = Median(largeSeconds);
+    const double emptyBest = *std::min_element(emptySeconds.begin(), emptySeconds.end());
+    const double largeBest = *std::min_element(largeSeconds.begin(), largeSeconds.end());
     std::printf("median: empty %.3f s, large %.3f s, large / empty = %.2f\n", emptyMedian,
                 largeMedian, largeMedian / emptyMedian);
+    std::printf("best: empty %.3f s, large %.3f s, large / empty = %.2f\n", emptyBest, largeBest,
+                largeBest / emptyBest);
     std::printf("peak working set: empty %.1f MiB, large %.1f MiB\n",
                 *std::max_element(emptyPeak.begin(), emptyPeak.end()),
                 *std::max_element(largePeak.begin(), largePeak.end()));
