@@ -4,7 +4,11 @@
 // for comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 
 #include "package/Sections.h"
@@ -29,7 +33,8 @@ const std::string& SetupImage() {
         PackageImage built(randomBytes(1 << 20));  // the program itself
         const size_t payload = (kImageBytes - built.Size()) / kSlots;
         for (int slot = 0; slot < kSlots; ++slot) {
-            AppendSection("YourFileName" + std::to_string(slot), "file" + std::to_string(slot) + ".bin", built);
+            AppendSection("YourFileName" + std::to_string(slot),
+                          "file" + std::to_string(slot) + ".bin", built);
             AppendSection("YourFile" + std::to_string(slot), randomBytes(payload), built);
         }
         AppendSection("ScriptFileName0", "My Project.txt", built);
@@ -90,6 +95,40 @@ void IndexImage(benchmark::State& state) {
     }
 }
 
+// Loading an image that refers to a file (the program's own, at start) against reading
+// that file once through a buffer of the same size as the store's reads.
+const std::string& SetupFile() {
+    static const std::string path = [] {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "kolvane-package-bench.bin").string();
+        std::ofstream(file, std::ios::binary) << SetupImage();
+        return file;
+    }();
+    return path;
+}
+
+void ReadSetupFile(benchmark::State& state) {
+    const std::string& path = SetupFile();
+    std::unique_ptr<char[]> buffer(new char[PackageImage::kReadChunk]);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        while (std::fread(buffer.get(), 1, PackageImage::kReadChunk, file) > 0) {
+        }
+        std::fclose(file);
+    }
+}
+
+void LoadSetupFile(benchmark::State& state) {
+    const std::string& path = SetupFile();
+    for (auto _ : state) {
+        PackageImage image(OpenFileSource(path));
+        benchmark::DoNotOptimize(image.Size());
+    }
+}
+
+BENCHMARK(ReadSetupFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadSetupFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractAllSlots)->Unit(benchmark::kMillisecond);
 // Each run needs a fresh image, made outside the timing: a few runs are enough.

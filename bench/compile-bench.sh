@@ -11,18 +11,7 @@ for preset in win32 win64; do
 done
 cmake --build --preset win64 -j "$(nproc)" --target compile_bench concat_files
 
-data=$PWD/build/bench-data
-files=$data/files
-bench/bench-files.sh "$files"
-
-windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
-export KOLVANE_WINE_ROOT=$PWD/build/bench-wine
-tests/wine/fixture.sh setup >/dev/null
-trap 'tests/wine/fixture.sh cleanup' EXIT HUP INT PIPE TERM
-mkdir -p "$data/work" "$data/shots"
-export KOLVANE_PROGRAM=$(windows_path build/win64/src/app/kolvane-installer.exe)
-export KOLVANE_E2E_WORK=$(windows_path "$data/work")
-export KOLVANE_SCREENSHOTS=$(windows_path "$data/shots")
+source bench/bench-wine.sh
 tests/wine/run.sh build/win64/bench/compile_bench.exe "$(windows_path "$files")\\" \
     "$(windows_path build/win64/bench/concat_files.exe)" "$(windows_path tests/fixtures/pictures/setup.ico)"
 echo "program without a package: win32 $(stat -c %s build/win32/src/app/kolvane-installer.exe) bytes," \

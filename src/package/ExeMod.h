@@ -1,12 +1,15 @@
 #pragma once
-// The package store of the running program: its own executable file in memory
-// (`SelfImage`), the sections appended to it, and the small file utilities around it.
+// The package store of the running program: its own executable file (`SelfImage`), the
+// sections appended to it, and the small file utilities around it. SelfImage refers to
+// the file, kept open for reading, and holds in memory only what was changed or added;
+// writers are kept out of the file meanwhile.
 //
 // File operations throw PlatformError with the system's text when a file cannot be
 // opened, created or written. The current directory is part of the contract of the
 // two writers: after WriteStringToFile it is the executable's folder, after
 // WriteStringToFileInFolder the target folder; later steps read it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,13 @@ std::string TemporaryFolder();   // with its trailing backslash
 
 void LoadSelfImage();
 bool ExtractSection(std::string_view name, std::string& data);
+// The size of the payload that ExtractSection would return, without reading it; nothing
+// when the section is missing.
+std::optional<uint64_t> SectionSize(std::string_view name);
+// Both write the payload as ExtractSection would return it, streamed from SelfImage in
+// bounded chunks; a missing or empty payload writes nothing. The file is created or
+// replaced beside the program, or in `folder` (made with every missing parent), which
+// then is the current directory.
 void ExtractSectionToFile(std::string_view name, const std::string& fileName);
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "package/ByteSource.h"
 #include "package/FileHandle_win.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
@@ -17,7 +18,6 @@ namespace {
 
 // Large reads go in pieces: ReadFile counts in 32 bits.
 constexpr DWORD kTransferChunk = 64u << 20;
-
 
 }  // namespace
 
@@ -43,6 +43,10 @@ std::string LoadFileToString(const std::string& fileName) {
 
 namespace {
 
+void ChangeDirectory(const std::string& folder) {
+    if (!SetCurrentDirectoryA(folder.c_str())) ThrowFileError("Cannot change to folder", folder);
+}
+
 // Creates or replaces `fileName` with what `produce` hands to the writer it is given.
 template <typename Producer>
 void WriteFileFrom(const std::string& fileName, Producer&& produce) {
@@ -50,10 +54,6 @@ void WriteFileFrom(const std::string& fileName, Producer&& produce) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) ThrowFileError("Cannot create file", fileName);
     produce([&](const char* bytes, size_t length) { WriteAll(file, {bytes, length}, fileName); });
-}
-
-void ChangeDirectory(const std::string& folder) {
-    if (!SetCurrentDirectoryA(folder.c_str())) ThrowFileError("Cannot change to folder", folder);
 }
 
 bool IsFolder(const std::string& path) {
@@ -65,15 +65,48 @@ void CreateFolderWithParents(std::string folder) {
     while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
     if (folder.empty() || IsFolder(folder)) return;
     // Each prefix up to a backslash is a parent; drive roots and shares just exist.
-    for (size_t slash = folder.find('\\'); slash != std::string::npos; slash = folder.find('\\', slash + 1))
+    for (size_t slash = folder.find('\\'); slash != std::string::npos;
+         slash = folder.find('\\', slash + 1))
         if (slash > 0 && folder[slash - 1] != ':' && folder[slash - 1] != '\\')
             CreateDirectoryA(folder.substr(0, slash).c_str(), nullptr);
     if (!CreateDirectoryA(folder.c_str(), nullptr) && !IsFolder(folder))
         ThrowFileError("Cannot create folder", folder);
 }
 
+// The two writers of the contract: the executable's folder, or `folder` made with its
+// parents, becomes the current directory, then the file is written.
+template <typename Producer>
+void WriteBesideProgram(const std::string& fileName, Producer&& produce) {
+    ChangeDirectory(ExecutableFolder());
+    WriteFileFrom(fileName, produce);
+}
+
+template <typename Producer>
+void WriteInFolder(const std::string& fileName, const std::string& folder, Producer&& produce) {
+    CreateFolderWithParents(folder);
+    ChangeDirectory(folder);
+    WriteFileFrom(folder + fileName, produce);
+}
+
+auto BytesOf(const std::string& data) {
+    return [&data](auto write) { write(data.data(), data.size()); };
+}
+
+// Bytes of the image go to the file in bounded chunks, never whole in memory.
+auto ImageBytes(uint64_t from, uint64_t count) {
+    return [from, count](auto write) { SelfImage.ForEachChunk(write, from, count); };
+}
+
 void EnsureSelfImage() {
     if (SelfImage.Empty()) LoadSelfImage();
+}
+
+// Where the payload of `name` lies, when it holds anything to write.
+std::optional<SectionPayload> PayloadToWrite(std::string_view name) {
+    EnsureSelfImage();
+    std::optional<SectionPayload> payload = FindSection(SelfImage, name);
+    if (payload && payload->length == 0) return std::nullopt;
+    return payload;
 }
 
 }  // namespace
@@ -81,7 +114,8 @@ void EnsureSelfImage() {
 std::string ExecutablePath() {
     std::string path(MAX_PATH, '\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -107,37 +141,43 @@ std::string TemporaryFolder() {
     return length < sizeof path ? std::string(path, length) : std::string();
 }
 
-void LoadSelfImage() { SelfImage.Assign(LoadFileToString(ExecutablePath())); }
+// The image refers to the file instead of holding it: a start costs a scan for markers,
+// and memory stays bounded however large the package.
+void LoadSelfImage() {
+    SelfImage.Assign(OpenFileSource(ExecutablePath()));
+}
 
 bool ExtractSection(std::string_view name, std::string& data) {
     EnsureSelfImage();
     return ExtractSection(SelfImage, name, data);
 }
 
+std::optional<uint64_t> SectionSize(std::string_view name) {
+    EnsureSelfImage();
+    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
+    if (!payload) return std::nullopt;
+    return payload->length;
+}
+
 void ExtractSectionToFile(std::string_view name, const std::string& fileName) {
-    std::string payload;
-    ExtractSection(name, payload);
-    WriteStringToFile(payload, fileName);
+    if (const std::optional<SectionPayload> payload = PayloadToWrite(name))
+        WriteBesideProgram(fileName, ImageBytes(payload->position, payload->length));
 }
 
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder) {
-    std::string payload;
-    ExtractSection(name, payload);
-    WriteStringToFileInFolder(payload, fileName, folder);
+    if (const std::optional<SectionPayload> payload = PayloadToWrite(name))
+        WriteInFolder(fileName, folder, ImageBytes(payload->position, payload->length));
 }
 
 void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder) {
-    std::string payload;
-    if (!ExtractSection(name, payload)) return;
+    EnsureSelfImage();
+    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
+    if (!payload) return;
     // Without its end the payload is lost; an empty file would pass for it.
     if (!SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size())))
         throw PlatformError("Cannot create file \"" + folder + fileName + "\". The setup holds it damaged.");
-    CreateFolderWithParents(folder);
-    ChangeDirectory(folder);
-    WriteFileFrom(folder + fileName, [&](auto write) {
-        if (!payload.empty()) write(payload.data(), payload.size());
-    });
+    WriteInFolder(fileName, folder, ImageBytes(payload->position, payload->length));
 }
 
 void AppendSectionFromString(std::string_view name, std::string payload) {
@@ -153,34 +193,25 @@ void AppendSectionFromFile(std::string_view name, const std::string& fileName) {
     AppendSection(name, std::move(payload), SelfImage);
 }
 
-void SaveSelfImage(const std::string& fileName) { SaveSelfImage(fileName, UINT64_MAX); }
+void SaveSelfImage(const std::string& fileName) {
+    SaveSelfImage(fileName, UINT64_MAX);
+}
 
 void SaveSelfImage(const std::string& fileName, uint64_t length) {
     EnsureSelfImage();
     if (SelfImage.Empty()) return;
-    ChangeDirectory(ExecutableFolder());
-    WriteFileFrom(fileName, [length](auto write) {
-        uint64_t left = length;
-        SelfImage.ForEachChunk([&](const char* bytes, size_t size) {
-            const size_t take = static_cast<size_t>(std::min<uint64_t>(size, left));
-            if (take > 0) write(bytes, take);
-            left -= take;
-        });
-    });
+    WriteBesideProgram(fileName, ImageBytes(0, length));
 }
 
 void WriteStringToFile(const std::string& data, const std::string& fileName) {
     if (data.empty()) return;
-    ChangeDirectory(ExecutableFolder());
-    WriteFileFrom(fileName, [&](auto write) { write(data.data(), data.size()); });
+    WriteBesideProgram(fileName, BytesOf(data));
 }
 
 void WriteStringToFileInFolder(const std::string& data, const std::string& fileName,
                                const std::string& folder) {
     if (data.empty()) return;
-    CreateFolderWithParents(folder);
-    ChangeDirectory(folder);
-    WriteFileFrom(folder + fileName, [&](auto write) { write(data.data(), data.size()); });
+    WriteInFolder(fileName, folder, BytesOf(data));
 }
 
 bool FileExists(const std::string& path) {

@@ -2,22 +2,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "package/Markers.h"
+#include "package/PrefixScan.h"
 
 namespace kolvane {
 
 namespace {
 
-// Both prefixes carry '!' as their third byte; scanning for it finds every candidate.
-constexpr char kProbe = '!';
-constexpr uint64_t kProbeOffset = 2;
+uint64_t Below(uint64_t pos, uint64_t distance) {
+    return pos >= distance ? pos - distance : 0;
+}
 
-uint64_t Below(uint64_t pos, uint64_t distance) { return pos >= distance ? pos - distance : 0; }
+// A byte count that must fit in memory; a 32-bit process cannot hold gigabytes at once.
+size_t InMemory(uint64_t count) {
+    if (count != static_cast<size_t>(count))
+        throw std::length_error("The data is too large to hold in memory.");
+    return static_cast<size_t>(count);
+}
 
 }  // namespace
 
 void PackageImage::Assign(std::string bytes) {
+    source_.reset();
     buffers_.clear();
     pieces_.clear();
     pieceStarts_.clear();
@@ -27,6 +35,16 @@ void PackageImage::Assign(std::string bytes) {
     Append(std::move(bytes));
 }
 
+void PackageImage::Assign(std::shared_ptr<const ByteSource> source) {
+    Clear();
+    if (!source || source->Size() == 0) return;
+    source_ = std::move(source);
+    size_ = source_->Size();
+    pieces_.push_back({kSource, 0, size_});
+    pieceStarts_.push_back(0);
+    IndexMarkersIn(0, size_);
+}
+
 PackageImage::Location PackageImage::Locate(uint64_t pos) const {
     auto next = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), pos);
     size_t piece = static_cast<size_t>(next - pieceStarts_.begin()) - 1;
@@ -34,18 +52,24 @@ PackageImage::Location PackageImage::Locate(uint64_t pos) const {
 }
 
 uint8_t PackageImage::ByteAt(uint64_t pos) const {
-    Location at = Locate(pos);
-    const Piece& piece = pieces_[at.piece];
-    return static_cast<uint8_t>(buffers_[piece.buffer][piece.offset + at.offset]);
+    char byte;
+    CopyOut(pos, 1, &byte);
+    return static_cast<uint8_t>(byte);
 }
 
 void PackageImage::SetByte(uint64_t pos, uint8_t value) {
-    Location at = Locate(pos);
-    const Piece& piece = pieces_[at.piece];
-    buffers_[piece.buffer][piece.offset + at.offset] = static_cast<char>(value);
-    // Only markers that cover this byte can appear or vanish.
-    ForgetMarkersIn(Below(pos, kPrefixLength - 1), pos + 1);
-    IndexMarkersIn(Below(pos, kPrefixLength - 1), pos + 1);
+    const Location at = Locate(pos);
+    if (pieces_[at.piece].buffer == kSource) {
+        // The source is never written: the byte gets a buffer of its own.
+        const size_t piece = SplitAt(pos);
+        SplitAt(pos + 1);
+        pieces_[piece] = {buffers_.size(), 0, 1};
+        buffers_.emplace_back(1, static_cast<char>(value));
+    } else {
+        const Piece& piece = pieces_[at.piece];
+        buffers_[piece.buffer][piece.offset + at.offset] = static_cast<char>(value);
+    }
+    ReindexChanged(pos, pos + 1);
 }
 
 void PackageImage::Append(std::string bytes) {
@@ -55,8 +79,9 @@ void PackageImage::Append(std::string bytes) {
     pieceStarts_.push_back(oldSize);
     size_ += bytes.size();
     buffers_.push_back(std::move(bytes));
-    // A marker may begin in the last bytes of the old image and end in the new ones.
-    IndexMarkersIn(Below(oldSize, kPrefixLength - 1), size_);
+    // A marker may begin in the last bytes of the old image, and a name there go on in the new
+    // ones.
+    ReindexChanged(oldSize, size_);
 }
 
 size_t PackageImage::SplitAt(uint64_t pos) {
@@ -89,94 +114,142 @@ void PackageImage::Erase(uint64_t pos, uint64_t count) {
                   pieces_.begin() + static_cast<ptrdiff_t>(last));
     RecountPieceStarts();
 
-    const uint64_t junction = Below(pos, kPrefixLength - 1);
+    const uint64_t junction = Below(pos, kPrefixLength + kNameBytes - 1);
     ForgetMarkersIn(junction, pos + count);
     for (auto* list : {&starts_, &ends_})
-        for (uint64_t& marker : *list)
-            if (marker >= pos + count) marker -= count;
+        for (Marker& marker : *list)
+            if (marker.position >= pos + count) marker.position -= count;
     size_ -= count;
-    // Bytes that were apart now stand side by side and may form a marker.
+    // Bytes that were apart now stand side by side and may form a marker or a name.
     IndexMarkersIn(junction, pos);
 }
 
 std::string PackageImage::Substr(uint64_t pos, uint64_t count) const {
-    std::string out;
-    if (pos >= size_) return out;
+    if (pos >= size_) return {};
     count = std::min(count, size_ - pos);
-    out.reserve(static_cast<size_t>(count));
-    Location at = Locate(pos);
+    std::string out(InMemory(count), '\0');
+    CopyOut(pos, count, out.data());
+    return out;
+}
+
+void PackageImage::CopyOut(uint64_t pos, uint64_t count, char* to) const {
+    if (count == 0) return;
+    const Location at = Locate(pos);
     for (size_t i = at.piece; count > 0; ++i) {
         const Piece& piece = pieces_[i];
         const uint64_t skip = i == at.piece ? at.offset : 0;
-        const uint64_t take = std::min(count, piece.length - skip);
-        out.append(buffers_[piece.buffer], static_cast<size_t>(piece.offset + skip),
-                   static_cast<size_t>(take));
+        const size_t take = static_cast<size_t>(std::min(count, piece.length - skip));
+        if (piece.buffer == kSource)
+            source_->Read(piece.offset + skip, to, take);
+        else
+            std::memcpy(to, buffers_[piece.buffer].data() + piece.offset + skip, take);
+        to += take;
         count -= take;
     }
-    return out;
+}
+
+void PackageImage::ForEachChunk(const ChunkSink& sink, uint64_t from, uint64_t count) const {
+    if (from >= size_) return;
+    count = std::min(count, size_ - from);
+    std::unique_ptr<char[]> buffer;  // for source ranges, made when the first one comes
+    const Location at = Locate(from);
+    for (size_t i = at.piece; count > 0; ++i) {
+        const Piece& piece = pieces_[i];
+        const uint64_t skip = i == at.piece ? at.offset : 0;
+        uint64_t take = std::min(count, piece.length - skip);
+        if (piece.buffer != kSource) {
+            sink(buffers_[piece.buffer].data() + piece.offset + skip, static_cast<size_t>(take));
+            count -= take;
+            continue;
+        }
+        if (!buffer)
+            buffer.reset(new char[static_cast<size_t>(std::min<uint64_t>(count, kReadChunk))]);
+        count -= take;
+        for (uint64_t offset = piece.offset + skip; take > 0;) {
+            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(take, kReadChunk));
+            source_->Read(offset, buffer.get(), chunk);
+            sink(buffer.get(), chunk);
+            offset += chunk;
+            take -= chunk;
+        }
+    }
 }
 
 bool PackageImage::MatchesAt(uint64_t pos, std::string_view bytes) const {
     if (pos > size_ || bytes.size() > size_ - pos) return false;
-    if (bytes.empty()) return true;
-    Location at = Locate(pos);
-    for (size_t i = at.piece; !bytes.empty(); ++i) {
-        const Piece& piece = pieces_[i];
-        const uint64_t skip = i == at.piece ? at.offset : 0;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(bytes.size(), piece.length - skip));
-        if (std::memcmp(buffers_[piece.buffer].data() + piece.offset + skip, bytes.data(), take) != 0)
-            return false;
-        bytes.remove_prefix(take);
-    }
-    return true;
+    std::string here(bytes.size(), '\0');
+    CopyOut(pos, bytes.size(), here.data());
+    return here == bytes;
+}
+
+bool PackageImage::Follows(const Marker& marker, std::string_view rest) const {
+    const std::string_view name(marker.name.data(), marker.nameLength);
+    if (rest.size() <= name.size()) return name.starts_with(rest);
+    // A longer rest goes on behind the indexed bytes, unless the image ends there.
+    return name.size() == kNameBytes && rest.starts_with(name) &&
+           MatchesAt(marker.position + kPrefixLength + kNameBytes, rest.substr(kNameBytes));
 }
 
 std::optional<uint64_t> PackageImage::FindFirst(MarkerKind kind, std::string_view rest) const {
-    for (uint64_t marker : kind == MarkerKind::Start ? starts_ : ends_)
-        if (MatchesAt(marker + kPrefixLength, rest)) return marker;
+    for (const Marker& marker : kind == MarkerKind::Start ? starts_ : ends_)
+        if (Follows(marker, rest)) return marker.position;
     return std::nullopt;
 }
 
+namespace {
+
+template <typename Markers>
+auto FirstAtOrAfter(Markers& list, uint64_t pos) {
+    return std::lower_bound(list.begin(), list.end(), pos,
+                            [](const auto& marker, uint64_t at) { return marker.position < at; });
+}
+
+}  // namespace
+
 void PackageImage::ForgetMarkersIn(uint64_t from, uint64_t to) {
-    for (auto* list : {&starts_, &ends_}) {
-        auto first = std::lower_bound(list->begin(), list->end(), from);
-        auto last = std::lower_bound(first, list->end(), to);
-        list->erase(first, last);
-    }
+    for (auto* list : {&starts_, &ends_})
+        list->erase(FirstAtOrAfter(*list, from), FirstAtOrAfter(*list, to));
+}
+
+void PackageImage::ReindexChanged(uint64_t from, uint64_t to) {
+    const uint64_t first = Below(from, kPrefixLength + kNameBytes - 1);
+    ForgetMarkersIn(first, to);
+    IndexMarkersIn(first, to);
 }
 
 void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
-    // Candidates are the '!' bytes at from+2 .. to+1 whose marker fits in the image.
-    const uint64_t probeBegin = from + kProbeOffset;
-    const uint64_t probeEnd = std::min(to + kProbeOffset, Below(size_, kPrefixLength - kProbeOffset - 1));
-    if (probeBegin >= probeEnd) return;
-
-    const std::string& startPrefix = StartPrefix();
-    const std::string& endPrefix = EndPrefix();
-    std::vector<uint64_t> newStarts;
-    std::vector<uint64_t> newEnds;
-    Location at = Locate(probeBegin);
-    for (size_t i = at.piece; i < pieces_.size() && pieceStarts_[i] < probeEnd; ++i) {
-        const Piece& piece = pieces_[i];
-        const char* base = buffers_[piece.buffer].data() + piece.offset;
-        const uint64_t begin = i == at.piece ? at.offset : 0;
-        const uint64_t end = std::min(piece.length, probeEnd - pieceStarts_[i]);
-        for (const char* p = base + begin; p < base + end;) {
-            p = static_cast<const char*>(std::memchr(p, kProbe, static_cast<size_t>(base + end - p)));
-            if (!p) break;
-            const uint64_t candidate = pieceStarts_[i] + static_cast<uint64_t>(p - base) - kProbeOffset;
-            if (MatchesAt(candidate, startPrefix))
-                newStarts.push_back(candidate);
-            else if (MatchesAt(candidate, endPrefix))
-                newEnds.push_back(candidate);
-            ++p;
+    to = std::min(to, size_);
+    if (from >= to) return;
+    // Windows of the image, each read with the bytes that the markers beginning in it cover.
+    constexpr size_t kReach = kPrefixLength + kNameBytes;
+    const size_t window = static_cast<size_t>(std::min<uint64_t>(kReadChunk, to - from));
+    std::unique_ptr<char[]> bytes(new char[window + kReach - 1]);
+    std::vector<Marker> newStarts;
+    std::vector<Marker> newEnds;
+    PrefixesFound found;
+    for (uint64_t begin = from; begin < to; begin += window) {
+        const size_t firstBytes = static_cast<size_t>(std::min<uint64_t>(window, to - begin));
+        const size_t length =
+            static_cast<size_t>(std::min<uint64_t>(firstBytes + kReach - 1, size_ - begin));
+        CopyOut(begin, length, bytes.get());
+        found.starts.clear();
+        found.ends.clear();
+        FindPrefixes(bytes.get(), length, firstBytes, found);
+        for (auto [offsets, into] :
+             {std::pair{&found.starts, &newStarts}, std::pair{&found.ends, &newEnds}}) {
+            for (size_t offset : *offsets) {
+                Marker marker{begin + offset, 0, {}};
+                marker.nameLength =
+                    static_cast<uint8_t>(std::min(kNameBytes, length - offset - kPrefixLength));
+                std::memcpy(marker.name.data(), bytes.get() + offset + kPrefixLength,
+                            marker.nameLength);
+                into->push_back(marker);
+            }
         }
     }
     // Nothing is indexed inside [from, to) at this point, so each batch slots in whole.
-    for (auto [list, batch] : {std::pair{&starts_, &newStarts}, std::pair{&ends_, &newEnds}}) {
-        auto where = std::lower_bound(list->begin(), list->end(), from);
-        list->insert(where, batch->begin(), batch->end());
-    }
+    for (auto [list, batch] : {std::pair{&starts_, &newStarts}, std::pair{&ends_, &newEnds}})
+        list->insert(FirstAtOrAfter(*list, from), batch->begin(), batch->end());
 }
 
 }  // namespace kolvane

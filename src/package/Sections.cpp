@@ -22,14 +22,18 @@ SectionMarkers FindMarkers(const PackageImage& image, std::string_view name) {
 
 }  // namespace
 
-bool ExtractSection(const PackageImage& image, std::string_view name, std::string& data) {
+std::optional<SectionPayload> FindSection(const PackageImage& image, std::string_view name) {
     const SectionMarkers found = FindMarkers(image, name);
-    if (!found.start) return false;
+    if (!found.start) return std::nullopt;
     const uint64_t payload = *found.start + found.startLength;
-    if (found.end && *found.end >= payload)
-        data = image.Substr(payload, *found.end - payload);
-    else
-        data.clear();
+    if (found.end && *found.end >= payload) return SectionPayload{payload, *found.end - payload};
+    return SectionPayload{payload, 0};
+}
+
+bool ExtractSection(const PackageImage& image, std::string_view name, std::string& data) {
+    const std::optional<SectionPayload> payload = FindSection(image, name);
+    if (!payload) return false;
+    data = image.Substr(payload->position, payload->length);
     return true;
 }
 

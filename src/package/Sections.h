@@ -1,12 +1,24 @@
 #pragma once
 // Named sections over an image: lookups always see the first occurrence of each marker
 // in the whole image, wherever it stands.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "package/PackageImage.h"
 
 namespace kolvane {
+
+// Where the payload of a section lies in its image.
+struct SectionPayload {
+    uint64_t position;
+    uint64_t length;
+};
+
+// The payload that ExtractSection would read, located without reading it: nothing when
+// the start marker of `name` is missing, an empty payload when its end marker is.
+std::optional<SectionPayload> FindSection(const PackageImage& image, std::string_view name);
 
 // True when the start marker of `name` is found. `data` then receives the bytes between
 // it and the first end marker of `name`, or nothing when that end marker is missing or

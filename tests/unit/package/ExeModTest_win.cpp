@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
+#include "package/ByteSource.h"
 #include "package/ExeMod.h"
+#include "package/Markers.h"
 #include "package/PlatformError_win.h"
 #include "support/RemoveTree_win.h"
 #include "ui/Application_win.h"
@@ -23,10 +26,12 @@ std::string CurrentDirectory() {
     return std::string(buffer, GetCurrentDirectoryA(MAX_PATH, buffer));
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 class ExeModFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = ExecutableFolder() + "exemod-test\\";
         testing_support::RemoveTree(root_);
@@ -65,10 +70,113 @@ TEST_F(ExeModFiles, FileErrorsCarryThePathAndTheSystemText) {
         LoadFileToString(root_ + "absent.txt");
         FAIL() << "no error";
     } catch (const PlatformError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"" + root_ + "absent.txt\". ", 0), 0u)
+        EXPECT_EQ(
+            std::string(error.what()).rfind("Cannot open file \"" + root_ + "absent.txt\". ", 0),
+            0u)
             << error.what();
     }
     EXPECT_THROW(WriteStringToFile("x", root_ + "no\\such\\folder.bin"), PlatformError);
+}
+
+std::string Section(const std::string& name, const std::string& payload) {
+    return SectionStartMarker(name) + payload + SectionEndMarker(name);
+}
+
+// SelfImage over a program file of the test's own: its sections are read from the file.
+class ExeModProgramFile : public ExeModFiles {
+  protected:
+    void SetUp() override {
+        ExeModFiles::SetUp();
+        CreateDirectoryA(root_.c_str(), nullptr);
+        std::mt19937 random(3);
+        // Past the size of one read, with every byte value.
+        big_.resize(2 * PackageImage::kReadChunk + 3);
+        for (char& byte : big_) byte = static_cast<char>(random());
+        bytes_ = "MZA" + std::string(500, '\0') + Section("YourFile0", big_) +
+                 Section("empty0", "") + Section("ScriptFileName0", "My Project.txt");
+        program_ = root_ + "program.exe";
+        WriteStringToFile(bytes_, program_);
+        SelfImage.Assign(OpenFileSource(program_));
+    }
+    void TearDown() override {
+        SelfImage.Clear();  // lets go of the file; the next user loads the real program again
+        ExeModFiles::TearDown();
+    }
+    std::string big_;
+    std::string bytes_;
+    std::string program_;
+};
+
+TEST_F(ExeModProgramFile, ExtractSectionToFolderStreamsThePayloadAsExtractSectionReadsIt) {
+    const std::string folder = root_ + "A\\B\\";
+    SetCurrentDirectoryA("C:\\");
+    ExtractSectionToFolder("YourFile0", "big.bin", folder);
+    EXPECT_TRUE(LoadFileToString(folder + "big.bin") == big_);
+    EXPECT_EQ(CurrentDirectory() + "\\", folder);
+
+    // An existing file is replaced, a longer one included.
+    WriteStringToFileInFolder(big_ + "longer", "big.bin", folder);
+    ExtractSectionToFolder("yourfile0", "big.bin", folder);
+    EXPECT_TRUE(LoadFileToString(folder + "big.bin") == big_);
+
+    EXPECT_EQ(SectionSize("YourFile0"), big_.size());
+    EXPECT_EQ(SectionSize("empty0"), 0u);
+    EXPECT_EQ(SectionSize("YourFile1"), std::nullopt);
+
+    // Nothing to write: no folder, no file, and the current directory stays.
+    SetCurrentDirectoryA("C:\\");
+    ExtractSectionToFolder("empty0", "empty.bin", root_ + "empty\\");
+    ExtractSectionToFolder("YourFile1", "missing.bin", root_ + "missing\\");
+    EXPECT_FALSE(Exists(root_ + "empty"));
+    EXPECT_FALSE(Exists(root_ + "missing"));
+    EXPECT_EQ(CurrentDirectory(), "C:\\");
+
+    ExtractSectionToFile("ScriptFileName0", "exemod-test\\name.txt");
+    EXPECT_EQ(LoadFileToString(root_ + "name.txt"), "My Project.txt");
+    EXPECT_EQ(CurrentDirectory() + "\\", ExecutableFolder());
+}
+
+TEST_F(ExeModProgramFile, AFileThatCannotBeCreatedIsReportedAndKept) {
+    const std::string kept = root_ + "kept.bin";
+    WriteStringToFile("old", kept);
+    // In use by another program that shares it with nobody.
+    HANDLE user = CreateFileA(kept.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    try {
+        ExtractSectionToFolder("YourFile0", "kept.bin", root_);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"" + kept + "\". ", 0), 0u)
+            << error.what();
+    }
+    CloseHandle(user);
+    EXPECT_TRUE(LoadFileToString(kept) == "old");
+}
+
+TEST_F(ExeModProgramFile, SaveSelfImageWritesTheFileWithWhatChangedInMemory) {
+    SelfImage.SetByte(2, 'U');
+    DeleteSection("YourFile0", SelfImage);
+    AppendSectionFromString("added0", "new");
+    std::string expected = bytes_;
+    expected[2] = 'U';
+    expected.erase(503, Section("YourFile0", big_).size());
+    expected += Section("added0", "new");
+    SaveSelfImage(root_ + "saved.exe");
+    EXPECT_TRUE(LoadFileToString(root_ + "saved.exe") == expected);
+    SaveSelfImage(root_ + "head.exe", 3);
+    EXPECT_EQ(LoadFileToString(root_ + "head.exe"), "MZU");
+}
+
+// Writing the program's file would change SelfImage under its pieces: writers are refused,
+// readers are not.
+TEST_F(ExeModProgramFile, TheFileKeepsWritersOutWhileTheImageRefersToIt) {
+    HANDLE writer = CreateFileA(program_.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_THROW(SaveSelfImage(program_), PlatformError);
+    EXPECT_TRUE(LoadFileToString(program_) == bytes_);
+    EXPECT_TRUE(SelfImage.ToString() == bytes_);
 }
 
 TEST(ExeModImage, ReloadDiscardsChangesMadeInMemory) {
@@ -93,7 +201,8 @@ TEST(ExeModDelay, WaitsAtLeastTheTimeAndHandlesMessagesMeanwhile) {
     windowClass.lpfnWndProc = CountingProc;
     windowClass.lpszClassName = "DelayProbe";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("DelayProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowA("DelayProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     int handled = 0;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handled));
     PostMessageA(window, WM_APP, 0, 0);
@@ -136,7 +245,9 @@ TEST(ExeModDelayDeathTest, SleepsWhileTerminationIsPending) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST(ExeModDrive, WindowsDriveIsALetter) { EXPECT_TRUE(IsCharAlphaA(WindowsDrive())); }
+TEST(ExeModDrive, WindowsDriveIsALetter) {
+    EXPECT_TRUE(IsCharAlphaA(WindowsDrive()));
+}
 
 }  // namespace
 }  // namespace kolvane

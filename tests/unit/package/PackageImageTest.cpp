@@ -1,7 +1,12 @@
 // The section store against a naive model of it: every lookup must equal the first
-// occurrence of its marker in the whole current image, whatever was done to it before.
+// occurrence of its marker in the whole current image, whatever was done to it before,
+// and whether the image starts as bytes in memory or refers to a read-only source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "package/Markers.h"
@@ -33,6 +38,42 @@ void ModelDelete(std::string& image, const std::string& name) {
     image.erase(p, q + end.size() - p);
 }
 
+// A source that checks and counts what an image reads from it.
+class CountingSource : public ByteSource {
+  public:
+    explicit CountingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    void Read(uint64_t offset, char* to, size_t length) const override {
+        EXPECT_LE(offset + length, bytes_.size());
+        bytesRead += length;
+        largestRead = std::max(largestRead, length);
+        std::memcpy(to, bytes_.data() + offset, length);
+    }
+    mutable uint64_t bytesRead = 0;
+    mutable size_t largestRead = 0;
+
+  private:
+    std::string bytes_;
+};
+
+enum class Backing { Memory, Source };
+
+PackageImage MakeImage(std::string bytes, Backing backing) {
+    if (backing == Backing::Memory) return PackageImage(std::move(bytes));
+    return PackageImage(std::make_shared<CountingSource>(std::move(bytes)));
+}
+
+class SectionStoreOver : public testing::TestWithParam<Backing> {
+  protected:
+    PackageImage Image(std::string bytes) const { return MakeImage(std::move(bytes), GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backings, SectionStoreOver,
+                         testing::Values(Backing::Memory, Backing::Source),
+                         [](const testing::TestParamInfo<Backing>& test) {
+                             return test.param == Backing::Memory ? "Memory" : "Source";
+                         });
+
 std::string Extracted(const PackageImage& image, const std::string& name) {
     std::string data = "untouched";
     return ExtractSection(image, name, data) ? data : "<missing>";
@@ -51,7 +92,7 @@ TEST(SectionStore, StoresTheDocumentedBytes) {
     EXPECT_EQ(Extracted(image, "JPG0"), "ABC");
 }
 
-TEST(SectionStore, BehavesAsTheFirstOccurrenceOverTheWholeImage) {
+TEST_P(SectionStoreOver, BehavesAsTheFirstOccurrenceOverTheWholeImage) {
     const std::string binary = "MZP\0\0code so!# eo!#\xb6"s;
     const std::string odd = "\0\xb6payload\0\xb6"s;
     struct Case {
@@ -67,16 +108,32 @@ TEST(SectionStore, BehavesAsTheFirstOccurrenceOverTheWholeImage) {
         {"empty payload", {{"license0", ""}}, {}, "license0", ""},
         {"empty name appends nothing", {{"", "x"}}, {}, "", "<missing>"},
         {"first of two wins", {{"jpg0", "one"}, {"jpg0", "two"}}, {}, "jpg0", "one"},
-        {"one delete uncovers the second", {{"jpg0", "one"}, {"jpg0", "two"}}, {"jpg0"}, "jpg0", "two"},
-        {"two deletes remove both", {{"jpg0", "one"}, {"jpg0", "two"}}, {"jpg0", "jpg0"}, "jpg0", "<missing>"},
+        {"one delete uncovers the second",
+         {{"jpg0", "one"}, {"jpg0", "two"}},
+         {"jpg0"},
+         "jpg0",
+         "two"},
+        {"two deletes remove both",
+         {{"jpg0", "one"}, {"jpg0", "two"}},
+         {"jpg0", "jpg0"},
+         "jpg0",
+         "<missing>"},
         {"slot 1 before slot 10", {{"YourFile1", "a"}, {"YourFile10", "b"}}, {}, "YourFile1", "a"},
-        {"slot 10 read after slot 1", {{"YourFile1", "a"}, {"YourFile10", "b"}}, {}, "YourFile10", "b"},
+        {"slot 10 read after slot 1",
+         {{"YourFile1", "a"}, {"YourFile10", "b"}},
+         {},
+         "YourFile10",
+         "b"},
         // Slot 10's end marker begins with slot 1's, and stands first.
-        {"slot 1 after slot 10 reads empty", {{"YourFile10", "b"}, {"YourFile1", "a"}}, {}, "YourFile1", ""},
+        {"slot 1 after slot 10 reads empty",
+         {{"YourFile10", "b"}, {"YourFile1", "a"}},
+         {},
+         "YourFile1",
+         ""},
         {"end marker missing", {{"jpg0", "x"}}, {}, "jpg0", "x"},
     };
     for (const Case& c : cases) {
-        PackageImage image(binary);
+        PackageImage image = Image(binary);
         std::string model = binary;
         for (const auto& [name, payload] : c.appends) {
             AppendSection(name, payload, image);
@@ -91,23 +148,23 @@ TEST(SectionStore, BehavesAsTheFirstOccurrenceOverTheWholeImage) {
     }
 }
 
-TEST(SectionStore, StartMarkerWithoutEndMarkerGivesEmptyDataAndDeletesNothing) {
+TEST_P(SectionStoreOver, StartMarkerWithoutEndMarkerGivesEmptyDataAndDeletesNothing) {
     const std::string bytes = "MZP" + SectionStartMarker("jpg0") + "payload";
-    PackageImage image(bytes);
+    PackageImage image = Image(bytes);
     EXPECT_EQ(Extracted(image, "jpg0"), "");
     DeleteSection("jpg0", image);
     EXPECT_EQ(image.ToString(), bytes);
 }
 
-TEST(SectionStore, MissingSectionLeavesDataAlone) {
-    PackageImage image(std::string("MZP"));
+TEST_P(SectionStoreOver, MissingSectionLeavesDataAlone) {
+    PackageImage image = Image("MZP");
     std::string data = "kept";
     EXPECT_FALSE(ExtractSection(image, "scriptFile0", data));
     EXPECT_EQ(data, "kept");
 }
 
-TEST(SectionStore, RemoveSectionsClearsEveryOccurrenceOfOneName) {
-    PackageImage image(std::string("MZP"));
+TEST_P(SectionStoreOver, RemoveSectionsClearsEveryOccurrenceOfOneName) {
+    PackageImage image = Image("MZP");
     for (const char* payload : {"one", "two", "three"}) AppendSection("jpg0", payload, image);
     AppendSection("jpg1", "small", image);
     AppendSection("jpg01", "longer name", image);
@@ -118,41 +175,68 @@ TEST(SectionStore, RemoveSectionsClearsEveryOccurrenceOfOneName) {
     EXPECT_FALSE(RemoveSections("jpg0", image));
 
     // A start marker without its end marker cannot be deleted: no endless loop.
-    PackageImage broken("MZP" + SectionStartMarker("jpg0") + "x");
+    PackageImage broken = Image("MZP" + SectionStartMarker("jpg0") + "x");
     EXPECT_FALSE(RemoveSections("jpg0", broken));
 }
 
-TEST(SectionStore, MarkersFormedAcrossChangesAreFound) {
+TEST_P(SectionStoreOver, MarkersFormedAcrossChangesAreFound) {
     // Deleting a section joins "SO" and "!#JPG0\xB6" into a marker ahead of the real one.
-    PackageImage image("xxSO" + SectionStartMarker("cut") + SectionEndMarker("cut") +
-                       "!#JPG0" + kB6 + "early" + SectionStartMarker("jpg0") + "late" +
-                       SectionEndMarker("jpg0"));
+    PackageImage image =
+        Image("xxSO" + SectionStartMarker("cut") + SectionEndMarker("cut") + "!#JPG0" + kB6 +
+              "early" + SectionStartMarker("jpg0") + "late" + SectionEndMarker("jpg0"));
     EXPECT_EQ(Extracted(image, "jpg0"), "late");
     DeleteSection("cut", image);
     EXPECT_EQ(Extracted(image, "jpg0"), "early" + SectionStartMarker("jpg0") + "late");
 
+    // It can also complete the name behind a prefix that stood before the deleted section.
+    PackageImage joined = Image("xxSO!#JP" + SectionStartMarker("cut") + SectionEndMarker("cut") +
+                                "G0" + kB6 + "joined" + SectionEndMarker("jpg0"));
+    EXPECT_EQ(Extracted(joined, "jpg0"), "<missing>");
+    DeleteSection("cut", joined);
+    EXPECT_EQ(Extracted(joined, "jpg0"), "joined");
+
     // An append can complete a marker whose first bytes end the old image.
-    PackageImage tail(std::string("MZP...S"));
+    PackageImage tail = Image("MZP...S");
     tail.Append("O!#A" + kB6 + "data" + SectionEndMarker("a"));
     EXPECT_EQ(Extracted(tail, "a"), "data");
 
     // Changing one byte (as the role marker is changed) can make or break a marker.
-    PackageImage edited("xxSO!#A" + kB6 + "1" + SectionEndMarker("a"));
+    PackageImage edited = Image("xxSO!#A" + kB6 + "1" + SectionEndMarker("a"));
     edited.SetByte(2, 'Z');
     EXPECT_EQ(Extracted(edited, "a"), "<missing>");
     edited.SetByte(2, 'S');
     EXPECT_EQ(Extracted(edited, "a"), "1");
+    // So can changing a byte of the name behind a prefix.
+    edited.SetByte(6, 'B');
+    EXPECT_EQ(Extracted(edited, "a"), "<missing>");
+    EXPECT_EQ(Extracted(edited, "b"), "");
+    edited.SetByte(6, 'A');
+    EXPECT_EQ(Extracted(edited, "a"), "1");
 }
 
-TEST(SectionStore, RandomEditsAgreeWithTheModel) {
+TEST_P(SectionStoreOver, RandomEditsAgreeWithTheModel) {
     std::mt19937 random(7);
-    const std::vector<std::string> names = {"a", "A1", "a10", "YourFile1", "YourFile10", "b"};
-    const std::vector<std::string> pieces = {"SO!#", "EO!#", "S", "O!", "#", "A", "1", "0",
-                                             kB6, "x", "YOURFILE1", std::string(1, '\0')};
+    // Names longer than the bytes indexed with a marker are compared beyond them.
+    const std::string longName = "ALongerNameThanTheIndexedBytesHold";
+    const std::vector<std::string> names = {"a",          "A1", "a10",          "YourFile1",
+                                            "YourFile10", "b",  longName + "1", longName};
+    const std::vector<std::string> pieces = {"SO!#",
+                                             "EO!#",
+                                             "S",
+                                             "O!",
+                                             "#",
+                                             "A",
+                                             "1",
+                                             "0",
+                                             kB6,
+                                             "x",
+                                             "YOURFILE1",
+                                             std::string(1, '\0'),
+                                             AsciiUpper(longName)};
     for (int round = 0; round < 300; ++round) {
         std::string model;
         for (int i = 0; i < 12; ++i) model += pieces[random() % pieces.size()];
-        PackageImage image(model);
+        PackageImage image = Image(model);
         for (int step = 0; step < 20; ++step) {
             const std::string& name = names[random() % names.size()];
             switch (random() % 4) {
@@ -188,6 +272,88 @@ TEST(SectionStore, RandomEditsAgreeWithTheModel) {
             const bool found = ModelExtract(model, name, expected);
             ASSERT_EQ(Extracted(image, name), found ? expected : "<missing>") << "round " << round;
         }
+    }
+}
+
+// The index reads an image in windows of kReadChunk bytes: a marker, or the name behind
+// it, may straddle two of them, as may the end marker.
+TEST_P(SectionStoreOver, MarkersAcrossReadWindowsAreFound) {
+    const size_t window = PackageImage::kReadChunk;
+    for (const std::string name : {"jpg0", "ALongerNameThanTheIndexedBytesHold0"}) {
+        const std::string section = SectionStartMarker(name) + "payload" + SectionEndMarker(name);
+        for (size_t at = window - name.size() - 12; at <= window + 1; ++at) {
+            const std::string before(at, 'x');
+            PackageImage image = Image(before + section + "tail");
+            ASSERT_EQ(Extracted(image, name), "payload") << name << " at " << at;
+            DeleteSection(name, image);
+            ASSERT_EQ(image.Size(), before.size() + 4) << name << " at " << at;
+            ASSERT_EQ(Extracted(image, name), "<missing>") << name << " at " << at;
+        }
+    }
+}
+
+TEST(SourceImage, LookupsReadNothingAndPassesReadOnlyTheirBytesInBoundedChunks) {
+    const std::string big(3 * PackageImage::kReadChunk + 5, '\xB6');
+    const std::string bytes = "MZA" + std::string(1000, 'p') + SectionStartMarker("YourFileName0") +
+                              "big.bin" + SectionEndMarker("YourFileName0") +
+                              SectionStartMarker("YourFile0") + big +
+                              SectionEndMarker("YourFile0") + SectionStartMarker("scriptFile0") +
+                              "Project=p" + SectionEndMarker("scriptFile0");
+    auto source = std::make_shared<CountingSource>(bytes);
+    PackageImage image(source);
+    EXPECT_LE(source->largestRead, PackageImage::kReadChunk + 64);
+
+    source->bytesRead = 0;
+    const std::optional<SectionPayload> payload = FindSection(image, "YourFile0");
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->length, big.size());
+    EXPECT_FALSE(FindSection(image, "YourFile1"));
+    EXPECT_EQ(source->bytesRead, 0u);
+    EXPECT_EQ(Extracted(image, "scriptFile0"), "Project=p");
+    EXPECT_EQ(source->bytesRead, 9u);
+
+    source->bytesRead = 0;
+    source->largestRead = 0;
+    std::string streamed;
+    size_t largestChunk = 0;
+    image.ForEachChunk(
+        [&](const char* data, size_t size) {
+            streamed.append(data, size);
+            largestChunk = std::max(largestChunk, size);
+        },
+        payload->position, payload->length);
+    EXPECT_TRUE(streamed == big);
+    EXPECT_LE(largestChunk, PackageImage::kReadChunk);
+    EXPECT_EQ(source->bytesRead, big.size());
+
+    // A changed byte is held on its own: a whole pass reads every other byte once.
+    image.SetByte(2, 'U');
+    source->bytesRead = 0;
+    std::string expected = bytes;
+    expected[2] = 'U';
+    EXPECT_TRUE(image.ToString() == expected);
+    EXPECT_EQ(source->bytesRead, bytes.size() - 1);
+}
+
+TEST(FileSource, ReadsTheFileAndNamesOneThatCannotBeOpened) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "kolvane-file-source.bin").string();
+    const std::string bytes =
+        "MZP" + SectionStartMarker("a") + std::string(1, '\0') + SectionEndMarker("a");
+    std::ofstream(path, std::ios::binary) << bytes;
+    {
+        PackageImage image(OpenFileSource(path));
+        EXPECT_EQ(image.ToString(), bytes);
+        EXPECT_EQ(Extracted(image, "a"), std::string(1, '\0'));
+    }
+    std::filesystem::remove(path);
+    try {
+        OpenFileSource(path);
+        FAIL() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot open file \"" + path + "\""),
+                  std::string::npos)
+            << error.what();
     }
 }
 

@@ -1,0 +1,15 @@
+# Sourced by the whole-run benchmarks under wine64: the 200 files of 512 MiB in
+# build/bench-data/files (made once), a wine prefix of the benchmarks' own with its
+# display, and `windows_path`.
+data=$PWD/build/bench-data
+files=$data/files
+bench/bench-files.sh "$files"
+
+windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
+export KOLVANE_WINE_ROOT=$PWD/build/bench-wine
+tests/wine/fixture.sh setup >/dev/null
+trap 'tests/wine/fixture.sh cleanup' EXIT HUP INT PIPE TERM
+mkdir -p "$data/work" "$data/shots"
+export KOLVANE_PROGRAM=$(windows_path build/win64/src/app/kolvane-installer.exe)
+export KOLVANE_E2E_WORK=$(windows_path "$data/work")
+export KOLVANE_SCREENSHOTS=$(windows_path "$data/shots")
