@@ -68,13 +68,15 @@ class SignedSetup(unittest.TestCase):
         self.sign(self.path("setup.exe"), self.path("signed.exe"))
         self.assertNotEqual(security_directory(self.path("signed.exe"))[1], 0)
         dest = self.path("dest")
+        # Wine's helper processes outlive the program and would hold a pipe open.
         installed = subprocess.run([os.environ["WINE"], self.path("signed.exe"), "/S", "/D=" + windows_path(dest)],
-                                   capture_output=True)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.assertEqual(installed.returncode, 0)
         with open(os.path.join(dest, "a.txt"), "rb") as f:
             self.assertEqual(f.read(), b"alpha")
         self.assertEqual(security_directory(os.path.join(dest, "Uninstall0.exe")), (0, 0, True))
-        subprocess.run([os.environ["WINE"], os.path.join(dest, "Uninstall0.exe"), "/S"], capture_output=True)
+        subprocess.run([os.environ["WINE"], os.path.join(dest, "Uninstall0.exe"), "/S"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def test_a_signed_program_writes_setups_without_its_signature(self):
         self.sign(PROGRAM, self.path("signed-program.exe"))
