@@ -91,6 +91,9 @@ private:
     void PrepareInstaller();
     void PrepareUninstaller();
     std::vector<std::string> ReadScriptCopy();
+    // The project read into State: the script's lines, or none when the program ends.
+    std::vector<std::string> ReadProject(ScriptReader reader);
+    void ShowProductInCaption(const std::string& action);
     void LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets);
     void ComposeInstallerTexts();
     void ComposeUninstallerTexts();

@@ -33,7 +33,10 @@ TFormInstall::Page TFormInstall::CurrentPage() const {
 
 void TFormInstall::ShowPage(Page page) {
     Panel* const panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6};
-    for (size_t i = 0; i < std::size(panels); ++i) panels[i]->SetVisible(static_cast<Page>(i) == page);
+    // The new page shows before the old one goes, so that some page always shows.
+    panels[static_cast<size_t>(page)]->SetVisible(true);
+    for (size_t i = 0; i < std::size(panels); ++i)
+        if (static_cast<Page>(i) != page) panels[i]->SetVisible(false);
     ButNext.SetText(NextCaption(page == Page::Ready, page == Page::Final));
 }
 

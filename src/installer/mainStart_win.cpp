@@ -92,17 +92,26 @@ void TFormInstall::LoadPicture(char number, const std::string& extension, std::i
     }
 }
 
-void TFormInstall::PrepareInstaller() {
-    if (!Arguments.silent) Show();
+std::vector<std::string> TFormInstall::ReadProject(ScriptReader reader) {
     const std::vector<std::string> script = ReadScriptCopy();
-    if (script.empty()) return;
-    ReadScriptValues(script, ScriptReader::Installer, CurrentFolder(), State);
+    if (script.empty()) return script;
+    ReadScriptValues(script, reader, CurrentFolder(), State);
     ProgressBar1.SetMax(State.CountFiles);
-    LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
-    LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
-    const std::string caption = "Setup - " + State.Product + " " + State.Version;
+    return script;
+}
+
+void TFormInstall::ShowProductInCaption(const std::string& action) {
+    const std::string caption = action + " - " + State.Product + " " + State.Version;
     SetCaption(caption);
     App().SetTitle(caption);
+}
+
+void TFormInstall::PrepareInstaller() {
+    if (!Arguments.silent) Show();
+    if (ReadProject(ScriptReader::Installer).empty()) return;
+    LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
+    LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
+    ShowProductInCaption("Setup");
     ComposeInstallerTexts();
     prepared_ = true;
 }
@@ -114,18 +123,13 @@ void TFormInstall::PrepareUninstaller() {
     ButBack.SetVisible(false);
     PanelUninstall.BringToFront();
 
-    const std::vector<std::string> script = ReadScriptCopy();
+    const std::vector<std::string> script = ReadProject(ScriptReader::Uninstaller);
     if (script.empty()) return;
-    const std::string currentFolder = CurrentFolder();
-    ReadScriptValues(script, ScriptReader::Uninstaller, currentFolder, State);
-    ProgressBar1.SetMax(State.CountFiles);
-    PlaceOnCurrentDrive(currentFolder, State);
+    PlaceOnCurrentDrive(CurrentFolder(), State);
     for (const std::string& file : InstalledFiles(script, State)) FormCreating->ListBox1.Add(file);
     LoadPicture('0', State.BigImageExt, {&ImageUninstall});
     LoadPicture('1', State.SmallImageExt, {&ImageProgress});
-    const std::string caption = "Uninstall - " + State.Product + " " + State.Version;
-    SetCaption(caption);
-    App().SetTitle(caption);
+    ShowProductInCaption("Uninstall");
     ComposeUninstallerTexts();
     prepared_ = true;
 }

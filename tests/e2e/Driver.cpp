@@ -561,26 +561,11 @@ std::string OnSecondDrive(const std::string& path) {
     return Setting("KOLVANE_E2E_SECOND_DRIVE") + path.substr(work.size());
 }
 
-LinkInfo ReadLink(const std::string& path) {
+testing_support::LinkInfo ReadLink(const std::string& path) {
     CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        throw std::runtime_error("no shell link object");
-    IPersistFile* file = nullptr;
-    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    std::wstring wide(path.begin(), path.end());
-    LinkInfo info;
-    if (file && SUCCEEDED(file->Load(wide.c_str(), STGM_READ))) {
-        char text[MAX_PATH * 2] = {};
-        link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
-        info.target = text;
-        link->GetArguments(text, sizeof text);
-        info.arguments = text;
-    }
-    if (file) file->Release();
-    link->Release();
-    return info;
+    const std::optional<testing_support::LinkInfo> link = testing_support::ReadLink(path);
+    if (!link) throw std::runtime_error("cannot read the link " + path);
+    return *link;
 }
 
 std::string UserShellFolder(const std::string& name) {
@@ -589,19 +574,6 @@ std::string UserShellFolder(const std::string& name) {
     RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                  name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
     return value;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ShellFiles_win.h"
 #include "ui/ControlId.h"
 
 namespace kolvane::e2e {
@@ -115,15 +116,10 @@ double PictureCoverage(HWND control);
 std::string OnSecondDrive(const std::string& path);
 
 // What a shell link starts, read back through the shell's link object.
-struct LinkInfo {
-    std::string target;
-    std::string arguments;
-};
-LinkInfo ReadLink(const std::string& path);
+testing_support::LinkInfo ReadLink(const std::string& path);
 // The user's shell folder of that "Shell Folders" value, such as "Desktop".
 std::string UserShellFolder(const std::string& name);
-// Every file in `folder`, by name.
-std::vector<std::string> FilesIn(const std::string& folder);
+using testing_support::FilesIn;
 
 // The string values of a key (64-bit view), by name; nothing when the key is missing.
 std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key);

@@ -92,7 +92,7 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
 
     const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
     ASSERT_TRUE(FileExists(link));
-    const LinkInfo info = ReadLink(link);
+    const testing_support::LinkInfo info = ReadLink(link);
     std::string lowered = dest + "app.exe";
     for (char& c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(info.target, lowered);

@@ -15,6 +15,7 @@
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "support/RemoveTree_win.h"
+#include "support/ShellFiles_win.h"
 
 namespace kolvane {
 namespace {
@@ -25,43 +26,8 @@ constexpr char kUserShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr char kArguments[] = "Create_Shortcut";
 
-struct Link {
-    std::string path;
-    std::string arguments;
-};
-
-std::optional<Link> ReadLink(const std::string& file) {
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return std::nullopt;
-    IPersistFile* persist = nullptr;
-    std::optional<Link> result;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        const std::wstring wide(file.begin(), file.end());
-        char path[MAX_PATH] = "";
-        char arguments[MAX_PATH] = "";
-        if (SUCCEEDED(persist->Load(wide.c_str(), STGM_READ)) &&
-            SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
-            SUCCEEDED(link->GetArguments(arguments, MAX_PATH)))
-            result = Link{path, arguments};
-        persist->Release();
-    }
-    link->Release();
-    return result;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
+using testing_support::FilesIn;
+using testing_support::ReadLink;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -163,15 +129,15 @@ TEST_F(Shortcuts, EachFolderGetsItsOwnLinkAndLosesItAgain) {
     for (const std::string kind : {"Programs", "Desktop", "Startup"}) {
         SCOPED_TRACE(kind);
         UpdateShortcut(target, kArguments, kind, false);
-        EXPECT_EQ(FilesIn(Folder(kind)), std::vector<std::string>{"app.lnk"});
-        const std::optional<Link> link = ReadLink(Folder(kind) + "\\app.lnk");
+        EXPECT_EQ(FilesIn(Folder(kind) + "\\"), std::vector<std::string>{"app.lnk"});
+        const std::optional<testing_support::LinkInfo> link = ReadLink(Folder(kind) + "\\app.lnk");
         ASSERT_TRUE(link);
-        EXPECT_EQ(Lower(link->path), target);
+        EXPECT_EQ(Lower(link->target), target);
         EXPECT_EQ(link->arguments, kArguments);
     }
     for (const std::string kind : {"Programs", "Desktop", "Startup"}) {
         UpdateShortcut(target, kArguments, kind, true);
-        EXPECT_TRUE(FilesIn(Folder(kind)).empty()) << kind;
+        EXPECT_TRUE(FilesIn(Folder(kind) + "\\").empty()) << kind;
         // Removing a link that is not there is no error.
         UpdateShortcut(target, kArguments, kind, true);
     }
@@ -189,7 +155,7 @@ TEST_F(Shortcuts, LinkIsNamedAfterTheTargetWithItsExtensionReplaced) {
     };
     for (const auto& c : cases) {
         UpdateShortcut(Lower(root_ + c.target), kArguments, "Desktop", false);
-        EXPECT_EQ(FilesIn(Folder("Desktop")), std::vector<std::string>{c.link}) << c.target;
+        EXPECT_EQ(FilesIn(Folder("Desktop") + "\\"), std::vector<std::string>{c.link}) << c.target;
         UpdateShortcut(Lower(root_ + c.target), kArguments, "Desktop", true);
     }
 }
@@ -202,8 +168,8 @@ TEST_F(Shortcuts, FolderValueThatIsNotThereGivesNoLinkAndNoError) {
         UpdateShortcut(target, kArguments, "No Such Folder", remove);
     }
     for (const char* kind : {"Programs", "Desktop", "Startup"})
-        EXPECT_TRUE(FilesIn(Folder(kind)).empty()) << kind;
-    EXPECT_EQ(FilesIn(root_).size(), 2u);  // the two targets, nothing beside them
+        EXPECT_TRUE(FilesIn(Folder(kind) + "\\").empty()) << kind;
+    EXPECT_EQ(FilesIn(root_ + "\\").size(), 2u);  // the two targets, nothing beside them
 }
 
 TEST_F(Shortcuts, LinkObjectThatCannotBeHadRaisesAReadableError) {
@@ -217,7 +183,7 @@ TEST_F(Shortcuts, LinkObjectThatCannotBeHadRaisesAReadableError) {
         }
     }).join();
     EXPECT_EQ(error.rfind("Cannot create the shell link object. ", 0), 0u) << error;
-    EXPECT_TRUE(FilesIn(Folder("Desktop")).empty());
+    EXPECT_TRUE(FilesIn(Folder("Desktop") + "\\").empty());
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// Test helpers over files the program leaves: the names in a folder, and what a shell
+// link starts, read back through the shell's own link object.
+#include <windows.h>
+// After windows.h, which they need.
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kolvane::testing_support {
+
+// The files (not folders) in `folder`, by name, sorted; `folder` ends with a backslash.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct LinkInfo {
+    std::string target;
+    std::string arguments;
+};
+
+// Nothing when the link cannot be read. COM must be initialised on the calling thread.
+inline std::optional<LinkInfo> ReadLink(const std::string& file) {
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return std::nullopt;
+    IPersistFile* persist = nullptr;
+    std::optional<LinkInfo> result;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        const std::wstring wide(file.begin(), file.end());
+        char target[MAX_PATH] = "";
+        char arguments[MAX_PATH] = "";
+        if (SUCCEEDED(persist->Load(wide.c_str(), STGM_READ)) &&
+            SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+            SUCCEEDED(link->GetArguments(arguments, MAX_PATH)))
+            result = LinkInfo{target, arguments};
+        persist->Release();
+    }
+    link->Release();
+    return result;
+}
+
+}  // namespace kolvane::testing_support
