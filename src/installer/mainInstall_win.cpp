@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "app/Role.h"
-#include "iconchanger/IconChangerUnit.h"
 #include "installer/ExitCodes.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
@@ -30,7 +29,6 @@ namespace sections = package_sections;
 constexpr int kProbedSlots = 65;
 constexpr int kStatusLine = 3;
 constexpr int kPathLine = 4;
-constexpr char kUninstallerName[] = "Uninstall0.exe";
 constexpr char kLinkArguments[] = "Create_Shortcut";
 
 bool HasSlot(int slot) {
@@ -90,18 +88,6 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
         // probed slots.
         ProgressBar1.SetPosition(slot < kProbedSlots ? ProgressBar1.Position() + slot + 1 : ProgressBar1.Max());
     }
-}
-
-std::string TFormInstall::WriteUninstaller() {
-    const std::string uninstaller = State.DestFolder + kUninstallerName;
-    SelfImage.SetByte(kRoleMarkerOffset, kUninstallerMarker);
-    // Without the packaged files the image is small; its checksum must cover what is left.
-    std::string image = SelfImage.ToString();
-    iconchanger::PeImageChecksum(reinterpret_cast<uint8_t*>(image.data()), image.size());
-    WriteStringToFile(image, uninstaller);
-    if (iconchanger::ChangeIconGroup(uninstaller, "MAINICON", State.Icon))
-        ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
-    return uninstaller;
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
