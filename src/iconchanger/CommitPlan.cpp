@@ -57,22 +57,6 @@ class Planner {
     CommitPlan& plan_;
 };
 
-// Whether the headers point at any file position at or behind `position`.
-bool PointsAtOrBehind(const ByteRange& view, const PeHeaders& pe, uint64_t position) {
-    std::vector<Extent> pointed = {SymbolTable(view, pe)};
-    for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
-        pointed.push_back(SectionFileData(view, pe, i));
-        for (uint64_t field : {sec::kPointerToRelocations, sec::kPointerToLinenumbers})
-            pointed.push_back(Span(view.U32(pe.Section(i) + field), 1));
-    }
-    for (uint64_t entry : DebugEntries(view, pe))
-        pointed.push_back(
-            Span(view.U32(entry + debug::kPointerToRawData), view.U32(entry + debug::kSizeOfData)));
-    for (const Extent& extent : pointed)
-        if (!extent.Empty() && extent.start != 0 && extent.end > position) return true;
-    return false;
-}
-
 }  // namespace
 
 uint64_t CommitPlan::Moved(uint64_t position) const {
@@ -114,6 +98,11 @@ std::optional<CommitPlan> PlanCommit(const ByteRange& view, const PeHeaders& pe,
     const uint64_t imageSize = pe.Optional + opt::kSizeOfImage;
     planner.Write(imageSize, Shifted(view.U32(imageSize), virtDelta));
 
+    // The header fields written here must not be other file data as well.
+    const std::vector<Extent> pointed = PointedFileData(view, pe);
+    const Extent headers{0, pe.Section(pe.NumberOfSections)};
+    for (const Extent& data : pointed)
+        if (data.Overlaps(headers)) return std::nullopt;
     for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
         const uint64_t at = pe.Section(i);
         if (view.U32(at + sec::kVirtualAddress) > rva) {
@@ -147,7 +136,8 @@ std::optional<CommitPlan> PlanCommit(const ByteRange& view, const PeHeaders& pe,
     const Extent certificate = Directory(view, pe, kSecurityDirectory);
     if (!certificate.Empty() && certificate.end <= view.Size() &&
         certificate.start >= SectionDataEnd(view, pe)) {
-        if (PointsAtOrBehind(view, pe, certificate.start)) return std::nullopt;
+        for (const Extent& data : pointed)
+            if (!data.Empty() && data.end > certificate.start) return std::nullopt;
         plan.certificate = certificate;
     }
     return plan;

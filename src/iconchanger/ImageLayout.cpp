@@ -6,7 +6,9 @@ namespace kolvane::iconchanger {
 
 Extent SectionFileData(const ByteRange& view, const PeHeaders& pe, unsigned index) {
     const uint64_t header = pe.Section(index);
-    return Span(view.U32(header + sec::kPointerToRawData), view.U32(header + sec::kSizeOfRawData));
+    const uint32_t position = view.U32(header + sec::kPointerToRawData);
+    if (position == 0) return {};  // uninitialised data, whatever its size says
+    return Span(position, view.U32(header + sec::kSizeOfRawData));
 }
 
 Extent SectionMemory(const ByteRange& view, const PeHeaders& pe, unsigned index) {
@@ -57,6 +59,12 @@ std::vector<uint64_t> DebugEntries(const ByteRange& view, const PeHeaders& pe) {
     return entries;
 }
 
+Extent DebugFileData(const ByteRange& view, uint64_t entry) {
+    const uint32_t position = view.U32(entry + debug::kPointerToRawData);
+    if (position == 0) return {};
+    return Span(position, view.U32(entry + debug::kSizeOfData));
+}
+
 Extent SymbolTable(const ByteRange& view, const PeHeaders& pe) {
     const uint32_t pointer = view.U32(pe.Signature + file::kPointerToSymbolTable);
     if (pointer == 0) return {};
@@ -65,6 +73,19 @@ Extent SymbolTable(const ByteRange& view, const PeHeaders& pe) {
     // The string table starts with its own length, those four bytes included.
     const uint64_t stringsSize = view.Has(strings, 4) ? std::max(view.U32(strings), 4u) : 4;
     return {pointer, strings + stringsSize};
+}
+
+std::vector<Extent> PointedFileData(const ByteRange& view, const PeHeaders& pe,
+                                    std::optional<unsigned> except) {
+    std::vector<Extent> pointed = {SymbolTable(view, pe)};
+    for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
+        if (i != except) pointed.push_back(SectionFileData(view, pe, i));
+        for (uint64_t field : {sec::kPointerToRelocations, sec::kPointerToLinenumbers})
+            if (const uint32_t position = view.U32(pe.Section(i) + field))
+                pointed.push_back(Span(position, 1));
+    }
+    for (uint64_t entry : DebugEntries(view, pe)) pointed.push_back(DebugFileData(view, entry));
+    return pointed;
 }
 
 bool HoldsOnlyResources(const ByteRange& view, const PeHeaders& pe, unsigned resource) {
@@ -80,23 +101,15 @@ bool HoldsOnlyResources(const ByteRange& view, const PeHeaders& pe, unsigned res
             Directory(view, pe, k).Overlaps(pages))
             return false;
     if (pages.Holds(view.U32(pe.Optional + opt::kAddressOfEntryPoint))) return false;
-    for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
-        if (i != resource && (SectionMemory(view, pe, i).Overlaps(pages) ||
-                              SectionFileData(view, pe, i).Overlaps(file)))
-            return false;
-        for (uint64_t field : {sec::kPointerToRelocations, sec::kPointerToLinenumbers})
-            if (file.Holds(view.U32(pe.Section(i) + field))) return false;
-    }
-    if (SymbolTable(view, pe).Overlaps(file)) return false;
+    for (unsigned i = 0; i < pe.NumberOfSections; ++i)
+        if (i != resource && SectionMemory(view, pe, i).Overlaps(pages)) return false;
     for (uint64_t entry : DebugEntries(view, pe)) {
-        const uint32_t size = view.U32(entry + debug::kSizeOfData);
-        const uint32_t position = view.U32(entry + debug::kPointerToRawData);
-        const uint32_t address = view.U32(entry + debug::kAddressOfRawData);
-        // 0 means the data is not in the file, or not loaded.
-        if ((position != 0 && Span(position, size).Overlaps(file)) ||
-            (address != 0 && Span(address, size).Overlaps(pages)))
+        const uint32_t address = view.U32(entry + debug::kAddressOfRawData);  // 0: not loaded
+        if (address != 0 && Span(address, view.U32(entry + debug::kSizeOfData)).Overlaps(pages))
             return false;
     }
+    for (const Extent& pointed : PointedFileData(view, pe, resource))
+        if (pointed.Overlaps(file)) return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // What the headers of an image point at, as ranges of file positions and of addresses:
 // sections, data directories, debug data and the symbol table. The resource editor decides
 // from them whether the resource section may be rebuilt and what moves with it.
+#include <optional>
 #include <vector>
 
 #include "iconchanger/PeImage.h"
@@ -27,8 +28,9 @@ inline Extent Span(uint64_t start, uint64_t length) {
     return {start, start + length};
 }
 
-// A section's bytes in the file (empty without file data) and in memory: VirtualSize bytes,
-// or SizeOfRawData when VirtualSize is 0, as the loader takes them.
+// A section's bytes in the file (empty without file data, which PointerToRawData 0 also
+// means) and in memory: VirtualSize bytes, or SizeOfRawData when VirtualSize is 0, as the
+// loader takes them.
 Extent SectionFileData(const ByteRange& view, const PeHeaders& pe, unsigned index);
 Extent SectionMemory(const ByteRange& view, const PeHeaders& pe, unsigned index);
 
@@ -45,8 +47,17 @@ Extent Directory(const ByteRange& view, const PeHeaders& pe, unsigned k);
 // rewrite the headers or other sections.
 std::vector<uint64_t> DebugEntries(const ByteRange& view, const PeHeaders& pe);
 
+// The file data a debug entry points at; empty when its position is 0 (not in the file).
+Extent DebugFileData(const ByteRange& view, uint64_t entry);
+
 // The COFF symbol table with the string table behind it; empty when the file has none.
 Extent SymbolTable(const ByteRange& view, const PeHeaders& pe);
+
+// Every range of file data the headers point at: the sections' (but section `except`'s),
+// the debug data, the symbol table, and the first byte of COFF relocations and line
+// numbers, whose size nothing here needs.
+std::vector<Extent> PointedFileData(const ByteRange& view, const PeHeaders& pe,
+                                    std::optional<unsigned> except = std::nullopt);
 
 // True when the resource section holds nothing but the resource tree: it holds no code, and
 // no other data directory, entry point, section, symbol table or debug data lies in its

@@ -13,7 +13,7 @@ constexpr unsigned kResources = 2, kSecurity = 4, kDebug = 6;
 
 class Image {
   public:
-    explicit Image(const std::string& bytes) : bytes_(bytes) {
+    explicit Image(const std::string& bytes) : bytes_(bytes), masked_(bytes) {
         signature_ = U32(60);
         sections_ = U16(signature_ + 6);
         optional_ = signature_ + 24;
@@ -25,13 +25,18 @@ class Image {
             if (Section(i, 12) == Directory(kResources) && resource_ < 0)
                 resource_ = static_cast<int>(i);
         FindDebugEntries();
+        // The entries' own addresses and positions move with their data: wherever else
+        // their bytes show (in a section, in debug data), they are masked.
+        for (uint64_t entry : debugEntries_)
+            masked_.replace(entry + 20, std::min<size_t>(8, masked_.size() - (entry + 20)), 8,
+                            '\0');
     }
 
     uint32_t U32(uint64_t at) const { return U16(at) | uint32_t{U16(at + 2)} << 16; }
     uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
     std::string Bytes(uint64_t at, uint64_t length) const {
-        if (at >= bytes_.size()) return {};
-        return bytes_.substr(at, std::min<uint64_t>(length, bytes_.size() - at));
+        if (at >= masked_.size()) return {};
+        return masked_.substr(at, std::min<uint64_t>(length, masked_.size() - at));
     }
     // `length` bytes at `at` with the 4-byte fields at `fields` (relative) set to zero.
     std::string Masked(uint64_t at, uint64_t length, std::initializer_list<uint64_t> fields) const {
@@ -42,6 +47,8 @@ class Image {
         return out;
     }
 
+    // File data: none when PointerToRawData is 0, whatever SizeOfRawData says.
+    uint32_t RawSize(unsigned i) const { return Section(i, 20) ? Section(i, 16) : 0; }
     uint32_t Section(unsigned i, uint64_t field) const {
         return U32(sectionTable_ + 40 * i + field);
     }
@@ -64,7 +71,7 @@ class Image {
             const uint64_t from = std::max<uint64_t>(start, address);
             const uint64_t to = std::min(start + size, end);
             if (from >= to) continue;
-            const uint64_t inFile = std::min<uint64_t>(Section(i, 16), to - start);
+            const uint64_t inFile = std::min<uint64_t>(RawSize(i), to - start);
             out += "@" + std::to_string(from - address) + ":";
             if (from - start < inFile)
                 out += Bytes(Section(i, 20) + (from - start), inFile - (from - start));
@@ -81,14 +88,13 @@ class Image {
     uint64_t SectionDataEnd() const {
         uint64_t end = 0;
         for (unsigned i = 0; i < sections_; ++i)
-            if (Section(i, 16))
-                end = std::max<uint64_t>(end, uint64_t{Section(i, 20)} + Section(i, 16));
+            if (RawSize(i)) end = std::max<uint64_t>(end, uint64_t{Section(i, 20)} + RawSize(i));
         return end;
     }
     uint64_t FirstSectionData() const {
         uint64_t first = bytes_.size();
         for (unsigned i = 0; i < sections_; ++i)
-            if (Section(i, 16)) first = std::min<uint64_t>(first, Section(i, 20));
+            if (RawSize(i)) first = std::min<uint64_t>(first, Section(i, 20));
         return first;
     }
 
@@ -115,7 +121,7 @@ class Image {
                 continue;
             }
             add(name + " header", Masked(header, 40, {12, 20, 24, 28}));
-            add(name + " data", SectionData(i));
+            add(name + " data", Bytes(Section(i, 20), RawSize(i)));
         }
         for (unsigned k = 0; k < 16; ++k) {
             if (k == kResources || k == kSecurity) continue;
@@ -141,14 +147,16 @@ class Image {
   private:
     uint8_t Byte(uint64_t at) const { return at < bytes_.size() ? uint8_t(bytes_[at]) : 0; }
 
-    // The debug directory's entries: in the file data of the section that holds its address.
+    // The debug directory's entries: in the file data of the last section, in table order,
+    // that starts at or below the directory's address; whole entries only.
     void FindDebugEntries() {
         const uint32_t address = Directory(kDebug), size = DirectorySize(kDebug);
-        for (unsigned i = 0; address && i < sections_; ++i) {
+        for (unsigned i = 0; address && size && i < sections_; ++i) {
             const uint32_t start = Section(i, 12);
-            if (address < start || address - start >= Section(i, 16)) continue;
+            if (start > address || (i + 1 < sections_ && Section(i + 1, 12) <= address)) continue;
             const uint64_t first = uint64_t{Section(i, 20)} + (address - start);
-            const uint64_t end = uint64_t{Section(i, 20)} + Section(i, 16);
+            const uint64_t end =
+                std::min<uint64_t>(uint64_t{Section(i, 20)} + RawSize(i), bytes_.size());
             const uint64_t count = size % 28 == 0 ? size / 28 : size;
             for (uint64_t n = 0; n < count && first + 28 * (n + 1) <= end; ++n)
                 debugEntries_.push_back(first + 28 * n);
@@ -161,25 +169,18 @@ class Image {
     std::string DebugData() const {
         std::string out;
         for (uint64_t entry : debugEntries_) {
+            // Position or address 0: the data is not in the file, or not loaded.
             const uint32_t dataSize = U32(entry + 16);
-            out += Masked(entry, 28, {20, 24}) + "|" + Bytes(U32(entry + 24), dataSize) + "|";
-            if (const uint32_t data = U32(entry + 20)) out += Memory(data, dataSize);
+            out += Bytes(entry, 28) + "|";
+            if (const uint32_t position = U32(entry + 24)) out += Bytes(position, dataSize);
+            out += "|";
+            if (const uint32_t address = U32(entry + 20)) out += Memory(address, dataSize);
         }
         return out;
     }
 
-    // A section's file data with the fields of debug entries in it masked: they move with
-    // the data they point at.
-    std::string SectionData(unsigned i) const {
-        const uint64_t start = Section(i, 20);
-        std::string out = Bytes(start, Section(i, 16));
-        for (uint64_t entry : debugEntries_)
-            for (uint64_t field = entry + 20; field < entry + 28; ++field)
-                if (field >= start && field - start < out.size()) out[field - start] = 0;
-        return out;
-    }
-
     const std::string& bytes_;
+    std::string masked_;
     uint64_t signature_ = 0, optional_ = 0, directories_ = 0, sectionTable_ = 0;
     uint32_t directoryCount_ = 0;
     unsigned sections_ = 0;

@@ -171,6 +171,24 @@ TEST_F(CommitSafety, OnlySectionsThatNothingButTheHeadersAddressesMoveInMemory) 
     }
 }
 
+// Found by fuzzing: the commit rewrites header fields, which must not be other file data
+// as well.
+TEST_F(CommitSafety, FileDataOverTheHeadersIsRefused) {
+    for (bool pe32Plus : {false, true}) {
+        PeLayout layout = Layout(pe32Plus);
+        layout.debugDirectorySize = 28;
+        const std::string file = BuildPe(layout);
+        // A section's position, a debug entry's and the symbol table's.
+        for (uint64_t field :
+             {FixtureHeaders(pe32Plus).Section(3) + 20, uint64_t{0x600 + 24}, kFileHeader + 8}) {
+            SCOPED_TRACE(field);
+            std::string over = file;
+            Patch(over, field, 0x0C);
+            ExpectRefused(over);
+        }
+    }
+}
+
 TEST_F(CommitSafety, FileDataBehindTheResourcesMovesByFilePositionWhateverItsAddress) {
     for (bool pe32Plus : {false, true}) {
         SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
