@@ -72,10 +72,13 @@ class Image {
             const uint64_t to = std::min(start + size, end);
             if (from >= to) continue;
             const uint64_t inFile = std::min<uint64_t>(RawSize(i), to - start);
-            out += "@" + std::to_string(from - address) + ":";
+            // Appended piece by piece: GCC 12 warns wrongly about "literal" + std::string.
+            out.append("@").append(std::to_string(from - address)).append(":");
             if (from - start < inFile)
                 out += Bytes(Section(i, 20) + (from - start), inFile - (from - start));
-            out += "+" + std::to_string(to - std::max(from, start + inFile)) + "z;";
+            out.append("+")
+                .append(std::to_string(to - std::max(from, start + inFile)))
+                .append("z;");
         }
         return out;
     }

@@ -212,33 +212,42 @@ TEST_F(CommitSafety, FileDataBehindTheResourcesMovesByFilePositionWhateverItsAdd
     }
 }
 
+PeLayout Unstripped(bool pe32Plus) {
+    PeLayout layout = Layout(pe32Plus);
+    layout.symbols = true;
+    return layout;
+}
+
 TEST_F(CommitSafety, TheSymbolTableMovesWithTheFileData) {
-    const bool haveObjdump = HaveTool("objdump --version");
     for (bool pe32Plus : {false, true}) {
         SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
-        PeLayout layout = Layout(pe32Plus);
-        layout.symbols = true;
-        const std::string file = BuildPe(layout);
+        const std::string file = BuildPe(Unstripped(pe32Plus));
         const uint32_t symbols = U32At(file, kFileHeader + 8);
         ASSERT_EQ(file.substr(symbols + 36 + 4, 11), ".debug_info");
-
         const std::string after = ExpectKept(file);
         EXPECT_EQ(U32At(after, kFileHeader + 8), symbols + kRawDelta);
-        if (!haveObjdump) continue;
-        // The section names and symbols as another reader sees them: only the resource
-        // section's size and the moved positions may differ.
-        const auto before = Put("before.exe", file), changed = Put("after.exe", after);
-        const std::string names = " | awk '/^ *[0-9]+ /{print $2}'";
-        EXPECT_EQ(Shell("objdump -h " + before.string() + names),
-                  Shell("objdump -h " + changed.string() + names));
-        const auto symbolNames = Shell("objdump -t " + changed.string() + " | grep -o '[_a-z]*$'");
-        EXPECT_EQ(Shell("objdump -t " + before.string() + " | grep -o '[_a-z]*$'"), symbolNames);
-        ASSERT_TRUE(symbolNames);
-        EXPECT_NE(symbolNames->find("a_long_symbol_name"), std::string::npos);
-        EXPECT_NE(Shell("objdump -h " + changed.string())->find(".debug_info"), std::string::npos);
     }
-    if (!haveObjdump)
-        GTEST_SKIP() << "objdump is missing: names were checked by our own reader only";
+}
+
+// The section names and symbols as another reader sees them.
+TEST_F(CommitSafety, ObjdumpReadsTheSameSectionNamesAndSymbolsAfterwards) {
+    if (!HaveTool("objdump --version")) GTEST_SKIP() << "objdump is missing";
+    for (bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        const std::string file = BuildPe(Unstripped(pe32Plus));
+        const auto before = Put("before.exe", file);
+        const auto changed = Put("after.exe", file);
+        ASSERT_TRUE(Change(changed));
+        const std::string names = " | awk '/^ *[0-9]+ /{print $2}'";
+        const std::string symbols = " | grep -o '[_a-z]*$'";
+        const auto namesAfter = Shell("objdump -h " + changed.string() + names);
+        const auto symbolsAfter = Shell("objdump -t " + changed.string() + symbols);
+        EXPECT_EQ(Shell("objdump -h " + before.string() + names), namesAfter);
+        EXPECT_EQ(Shell("objdump -t " + before.string() + symbols), symbolsAfter);
+        ASSERT_TRUE(namesAfter && symbolsAfter);
+        EXPECT_NE(namesAfter->find(".debug_info"), std::string::npos);
+        EXPECT_NE(symbolsAfter->find("a_long_symbol_name"), std::string::npos);
+    }
 }
 
 TEST_F(CommitSafety, ACertificateTableIsDroppedWithItsDirectory) {
