@@ -21,7 +21,7 @@ using testing::U32At;
 
 constexpr uint64_t kOpt = FixtureHeaders::kOptional;
 constexpr uint64_t kFileHeader = 0x84;
-constexpr uint32_t kWritable = 0x80000000, kExecutable = 0x20000000, kDiscardable = 0x02000000;
+constexpr uint32_t kWritable = 0x80000000, kExecutable = 0x20000000;
 // The icon that every case puts in: the section grows from one page and 0x200 bytes of
 // file data to two pages and 0x1600 bytes.
 constexpr uint32_t kRawDelta = 0x1400, kVirtDelta = 0x1000;
