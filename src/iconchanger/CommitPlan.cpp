@@ -26,9 +26,10 @@ bool MayMoveInMemory(const ByteRange& view, const PeHeaders& pe, unsigned index)
     if (characteristics & (sec::kContainsCode | sec::kExecutable | sec::kWritable)) return false;
     if (memory.Holds(view.U32(pe.Optional + opt::kAddressOfEntryPoint))) return false;
     for (unsigned k = 0; k < pe.DataDirectoryCount; ++k) {
-        const bool updated = k == kRelocationDirectory || k == kDebugDirectory;
-        if (!updated && k != kSecurityDirectory && Directory(view, pe, k).Overlaps(memory))
-            return false;
+        // The resources are rebuilt and the certificate dropped, whatever they claimed.
+        const bool updated = k == kResourceDirectory || k == kSecurityDirectory ||
+                             k == kRelocationDirectory || k == kDebugDirectory;
+        if (!updated && Directory(view, pe, k).Overlaps(memory)) return false;
     }
     return (characteristics & sec::kDiscardable) ||
            Directory(view, pe, kRelocationDirectory).Covers(memory) ||

@@ -171,6 +171,23 @@ TEST_F(CommitSafety, OnlySectionsThatNothingButTheHeadersAddressesMoveInMemory) 
     }
 }
 
+// The sections behind move by the pages the resource section gains, not by what its
+// directory claimed: a directory larger than the section would otherwise leave the grown
+// section over the next one.
+TEST_F(CommitSafety, TheNextSectionStartsBehindTheGrownSection) {
+    for (bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        const FixtureHeaders at(pe32Plus);
+        std::string file = BuildPe(Layout(pe32Plus));
+        Patch(file, at.dirs + 8 * 2 + 4, 0x1100);  // two pages, the section has one
+        const std::string after = ExpectKept(file);
+        const uint32_t resourceEnd =
+            U32At(after, at.Section(2) + 12) + U32At(after, at.Section(2) + 8);
+        EXPECT_GE(U32At(after, at.Section(3) + 12), resourceEnd);
+        EXPECT_EQ(U32At(after, at.Section(3) + 12), U32At(file, at.Section(3) + 12) + kVirtDelta);
+    }
+}
+
 // Found by fuzzing: the commit rewrites header fields, which must not be other file data
 // as well.
 TEST_F(CommitSafety, FileDataOverTheHeadersIsRefused) {
