@@ -153,7 +153,8 @@ def main():
 
     for what, count in sorted(counts.items()):
         print(f"{count:6d}  {what}")
-    print(f"{len(samples):6d}  64-bit programs run under wine64")
+    print(f"{len(samples):6d}  64-bit programs run under wine64:",
+          " ".join(name for name, _, _ in samples))
     for path, problem in failures:
         print("FAILED:", path, "-", problem)
     print(f"{len(failures):6d}  failures")
