@@ -83,6 +83,9 @@ class ResKey {
 // <temp folder>$qel$res$<process id, 8 hex digits>$<item number, hex>$
 std::string TempItemFileName(const TResItem& item);
 
+// None, with the last error set, for a file that is not a sound executable or has no
+// resource section. A resource section that holds anything besides the tree (code, another
+// data directory, the entry point, ...) counts as none: rebuilding it would lose the rest.
 std::unique_ptr<TResUpdate> BeginResUpdate(const std::u16string& fileName, bool startEmpty);
 
 // The bytes of a resource as they stood in the file when the update began. A resource that
@@ -95,7 +98,10 @@ bool GetResData(const TResUpdate& update, const ResKey& type, const ResKey& name
 bool UpdateRes(TResUpdate& update, const ResKey& type, const ResKey& name, uint16_t language,
                const void* payload, uint32_t length);
 
-// Discards or commits the update; the update is released in every case.
+// Discards or commits the update; the update is released in every case. A commit keeps
+// everything outside the resources, at its possibly moved place, and drops a signature,
+// which cannot match any more; one that would break the program (a section that code may
+// address would move in memory) is refused with false and the file left as it was.
 bool EndResUpdate(std::unique_ptr<TResUpdate> update, bool discard);
 
 // Grows (delta > 0) or shrinks the mapped target at `position`, moving the bytes behind it;

@@ -55,8 +55,15 @@ inline constexpr uint64_t kResEntrySize = 8;
 inline constexpr uint64_t kResDataEntrySize = 16;
 inline constexpr uint32_t kHighBit = 0x80000000u;
 
+namespace file {  // offsets from the PE signature (the file header follows it)
+inline constexpr uint64_t kPointerToSymbolTable = 12;
+inline constexpr uint64_t kNumberOfSymbols = 16;
+}  // namespace file
+inline constexpr uint64_t kSymbolSize = 18;
+
 namespace opt {  // offsets from the start of the optional header
 inline constexpr uint64_t kSizeOfInitializedData = 8;
+inline constexpr uint64_t kAddressOfEntryPoint = 16;
 inline constexpr uint64_t kSectionAlignment = 32;
 inline constexpr uint64_t kFileAlignment = 36;
 inline constexpr uint64_t kSizeOfImage = 56;
@@ -70,10 +77,22 @@ inline constexpr uint64_t kSizeOfRawData = 16;
 inline constexpr uint64_t kPointerToRawData = 20;
 inline constexpr uint64_t kPointerToRelocations = 24;
 inline constexpr uint64_t kPointerToLinenumbers = 28;
+inline constexpr uint64_t kCharacteristics = 36;
+inline constexpr uint32_t kContainsCode = 0x00000020;
+inline constexpr uint32_t kDiscardable = 0x02000000;
+inline constexpr uint32_t kExecutable = 0x20000000;
+inline constexpr uint32_t kWritable = 0x80000000;
 }  // namespace sec
 
+namespace debug {  // offsets within a debug directory entry
+inline constexpr uint64_t kSizeOfData = 16;
+inline constexpr uint64_t kAddressOfRawData = 20;
+inline constexpr uint64_t kPointerToRawData = 24;
+}  // namespace debug
+
 inline constexpr unsigned kResourceDirectory = 2;
-inline constexpr unsigned kSecurityDirectory = 4;
+inline constexpr unsigned kSecurityDirectory = 4;  // a file position, not an address
+inline constexpr unsigned kRelocationDirectory = 5;
 inline constexpr unsigned kDebugDirectory = 6;
 
 // Where the headers of a PE32 or PE32+ file stand in a view.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "iconchanger/CommitPlan.h"
 #include "iconchanger/IconChangerUnit.h"
-#include "iconchanger/PeImage.h"
 
 namespace kolvane::iconchanger {
 
@@ -139,106 +139,7 @@ void StoreChecksum(uint8_t* head, uint64_t headLength, uint64_t fileLength, uint
 
 namespace {
 
-uint32_t Add(uint32_t value, int64_t delta) {
-    return static_cast<uint32_t>(static_cast<int64_t>(value) + delta);
-}
-
-uint32_t ToU32(uint64_t value) {
-    if (value > UINT32_MAX) throw MalformedImage();
-    return static_cast<uint32_t>(value);
-}
-
-// The debug directory's entries carry file positions and addresses of their own data.
-// Returns the end of the last entry written (0 when none was).
-uint64_t MoveDebugData(const ByteRange& view, const PeHeaders& pe, uint32_t resourceRaw,
-                       int64_t rawDelta, int64_t virtDelta) {
-    uint64_t writtenEnd = 0;
-    if (pe.DataDirectoryCount <= kDebugDirectory) return writtenEnd;
-    const uint32_t size = view.U32(pe.DirectorySize(kDebugDirectory));
-    if (size == 0) return writtenEnd;
-    const uint32_t address = view.U32(pe.DirectoryAddress(kDebugDirectory));
-    for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
-        const uint32_t start = view.U32(pe.Section(i) + sec::kVirtualAddress);
-        if (start > address) continue;
-        const bool last = i + 1 == pe.NumberOfSections;
-        if (!last && view.U32(pe.Section(i + 1) + sec::kVirtualAddress) <= address) continue;
-        const uint64_t raw = view.U32(pe.Section(i) + sec::kPointerToRawData);
-        const uint64_t first = raw + (address - start);
-        // Only entries inside the section's own file data are touched: a directory that
-        // claims more would have us rewrite the headers or other sections.
-        const uint64_t end =
-            std::min<uint64_t>(raw + view.U32(pe.Section(i) + sec::kSizeOfRawData), view.Size());
-        if (raw < pe.Section(pe.NumberOfSections)) break;
-        // Some linkers store the number of entries instead of their size.
-        const uint64_t count = size % kDebugEntrySize == 0 ? size / kDebugEntrySize : size;
-        for (uint64_t k = 0; k < count && first + kDebugEntrySize * (k + 1) <= end; ++k) {
-            const uint64_t entry = first + kDebugEntrySize * k;
-            const uint32_t data = view.U32(entry + 24);
-            if (data <= resourceRaw) continue;
-            view.PutU32(entry + 24, Add(data, rawDelta));
-            if (const uint32_t rva = view.U32(entry + 20); rva != 0)
-                view.PutU32(entry + 20, Add(rva, virtDelta));
-            writtenEnd = entry + kDebugEntrySize;
-        }
-        break;
-    }
-    return writtenEnd;
-}
-
-// Steps after the target was resized: header fields, the section itself, its padding.
-// Returns the end of the last debug entry written (0 when none was); everything else
-// written lies in front of the moved tail.
-uint64_t UpdateHeaders(TResUpdate& update, unsigned resource, uint64_t newSize, int64_t rawDelta,
-                       uint32_t oldRawEnd, const ByteRange& image) {
-    const ByteRange view(update.File.View(), update.File.ViewSize());
-    const PeHeaders pe = FindPeHeaders(view);
-    update.Headers = pe.Signature;
-    const uint64_t header = pe.Section(resource);
-    const uint32_t fileAlignment = view.U32(pe.Optional + opt::kFileAlignment);
-    const uint32_t sectionAlignment = view.U32(pe.Optional + opt::kSectionAlignment);
-    const uint32_t resourceRva = view.U32(header + sec::kVirtualAddress);
-    const uint32_t resourceRaw = view.U32(header + sec::kPointerToRawData);
-
-    const uint64_t initialized = pe.Optional + opt::kSizeOfInitializedData;
-    view.PutU32(initialized, Add(view.U32(initialized), rawDelta));
-    const uint64_t oldVirtual = view.U32(pe.DirectorySize(kResourceDirectory));
-    const int64_t virtDelta = static_cast<int64_t>(AlignUp(newSize, sectionAlignment)) -
-                              static_cast<int64_t>(AlignUp(oldVirtual, sectionAlignment));
-    view.PutU32(header + sec::kSizeOfRawData, ToU32(AlignUp(newSize, fileAlignment)));
-    view.PutU32(header + sec::kVirtualSize, ToU32(newSize));
-    view.PutU32(pe.DirectorySize(kResourceDirectory), ToU32(newSize));
-    const uint64_t imageSize = pe.Optional + opt::kSizeOfImage;
-    view.PutU32(imageSize, Add(view.U32(imageSize), virtDelta));
-
-    for (unsigned i = 0; i < pe.NumberOfSections; ++i) {
-        const uint64_t at = pe.Section(i);
-        if (view.U32(at + sec::kVirtualAddress) <= resourceRva) continue;
-        view.PutU32(at + sec::kVirtualAddress, Add(view.U32(at + sec::kVirtualAddress), virtDelta));
-        // A section without file data (PointerToRawData 0) stays without.
-        for (uint64_t field :
-             {sec::kPointerToRawData, sec::kPointerToRelocations, sec::kPointerToLinenumbers}) {
-            const uint32_t value = view.U32(at + field);
-            if (value > resourceRaw) view.PutU32(at + field, Add(value, rawDelta));
-        }
-    }
-    for (unsigned k = 0; k < pe.DataDirectoryCount; ++k) {
-        const uint32_t address = view.U32(pe.DirectoryAddress(k));
-        if (k == kSecurityDirectory) {
-            // The certificate table is located by file position, not by address.
-            if (address >= oldRawEnd) view.PutU32(pe.DirectoryAddress(k), Add(address, rawDelta));
-        } else if (address > resourceRva) {
-            view.PutU32(pe.DirectoryAddress(k), Add(address, virtDelta));
-        }
-    }
-    const uint64_t debugEnd = MoveDebugData(view, pe, resourceRaw, rawDelta, virtDelta);
-
-    std::memcpy(view.At(resourceRaw, newSize), image.At(0, newSize), newSize);
-    const uint64_t padding = AlignUp(newSize, fileAlignment) - newSize;
-    std::memset(view.At(resourceRaw + newSize, padding), 0, padding);
-    return debugEnd;
-}
-
-enum class CommitResult { Rewritten, NoResourceSection, Failed };
+enum class CommitResult { Rewritten, NoResourceSection, Refused, Failed };
 
 // Where the checksum may stop reading: the moved tail's word sum is known already.
 struct KnownTail {
@@ -246,7 +147,8 @@ struct KnownTail {
     uint64_t sum = 0;
 };
 
-// Steps 1 to 10 of a commit.
+// Steps 1 to 10 of a commit. Everything that can refuse the file is decided before the
+// first byte of it changes.
 CommitResult Commit(TResUpdate& update, KnownTail& tail) {
     const ByteRange view(update.File.View(), update.File.ViewSize());
     const PeHeaders pe = FindPeHeaders(view);
@@ -255,15 +157,13 @@ CommitResult Commit(TResUpdate& update, KnownTail& tail) {
     const uint64_t header = pe.Section(*resource);
     const uint32_t rva = view.U32(header + sec::kVirtualAddress);
     const uint32_t rawStart = view.U32(header + sec::kPointerToRawData);
-    const uint32_t rawSize = view.U32(header + sec::kSizeOfRawData);
     const uint32_t fileAlignment = view.U32(pe.Optional + opt::kFileAlignment);
 
     SectionSizes sizes;
     Measure(*update.Root, sizes);
     const uint64_t newSize = AlignUp(sizes.dirBytes + sizes.nameBytes, 4) + sizes.dataBytes;
-    // Every address inside the new section, and its aligned end, must stay 32-bit.
-    ToU32(uint64_t{rva} + AlignUp(newSize, fileAlignment));
-    ToU32(uint64_t{rawStart} + AlignUp(newSize, fileAlignment));
+    const std::optional<CommitPlan> plan = PlanCommit(view, pe, *resource, newSize);
+    if (!plan) return CommitResult::Refused;
 
     MappedFile imageFile;
     if (!imageFile.CreateTemporary(TempItemFileName(*update.Root)) || !imageFile.SetSize(newSize) ||
@@ -273,15 +173,30 @@ CommitResult Commit(TResUpdate& update, KnownTail& tail) {
     std::memset(imageFile.View(), 0, newSize);
     SectionWriter(image, view, rva, sizes).Write(*update.Root);
 
-    const int64_t rawDelta =
-        static_cast<int64_t>(AlignUp(newSize, fileAlignment)) - static_cast<int64_t>(rawSize);
-    const uint32_t oldRawEnd = ToU32(uint64_t{rawStart} + rawSize);
-    uint64_t movedSum = 0;
-    if (rawDelta != 0 && !ResizeAtPosition(update, oldRawEnd, rawDelta, &movedSum))
+    if (const std::optional<Extent>& certificate = plan->certificate;
+        certificate &&
+        !ResizeAtPosition(update, certificate->end,
+                          -static_cast<int64_t>(certificate->end - certificate->start)))
         return CommitResult::Failed;
-    const uint64_t debugEnd = UpdateHeaders(update, *resource, newSize, rawDelta, oldRawEnd, image);
-    const uint64_t newTail = oldRawEnd + rawDelta;
-    if (rawDelta != 0 && debugEnd <= newTail) tail = {newTail, movedSum};
+    uint64_t movedSum = 0;
+    if (plan->rawDelta != 0 &&
+        !ResizeAtPosition(update, plan->oldRawEnd, plan->rawDelta, &movedSum))
+        return CommitResult::Failed;
+
+    // Resizing replaced the view: from here on only `file` is valid.
+    const ByteRange file(update.File.View(), update.File.ViewSize());
+    update.Headers = FindPeHeaders(file).Signature;
+    const uint64_t newTail = plan->Moved(plan->oldRawEnd);
+    bool tailWritten = false;
+    for (const HeaderWrite& write : plan->writes) {
+        const uint64_t at = plan->Moved(write.position);
+        file.PutU32(at, write.value);
+        tailWritten = tailWritten || at + 4 > newTail;
+    }
+    std::memcpy(file.At(rawStart, newSize), image.At(0, newSize), newSize);
+    const uint64_t padding = AlignUp(newSize, fileAlignment) - newSize;
+    std::memset(file.At(rawStart + newSize, padding), 0, padding);
+    if (plan->rawDelta != 0 && !tailWritten) tail = {newTail, movedSum};
     return CommitResult::Rewritten;
 }
 
@@ -317,7 +232,9 @@ bool ResizeAtPosition(TResUpdate& update, uint64_t position, int64_t delta, uint
     return file.View() || file.Map();
 }
 
-void PeImageChecksum(uint8_t* view, uint64_t length) { StoreChecksum(view, length, length, 0); }
+void PeImageChecksum(uint8_t* view, uint64_t length) {
+    StoreChecksum(view, length, length, 0);
+}
 
 bool EndResUpdate(std::unique_ptr<TResUpdate> update, bool discard) {
     if (!update) return false;
@@ -325,7 +242,7 @@ bool EndResUpdate(std::unique_ptr<TResUpdate> update, bool discard) {
     try {
         KnownTail tail;
         const CommitResult result = Commit(*update, tail);
-        if (result == CommitResult::Failed) return false;
+        if (result == CommitResult::Refused || result == CommitResult::Failed) return false;
         const uint64_t length = update->File.ViewSize();
         StoreChecksum(update->File.View(), std::min(tail.start, length), length, tail.sum);
         return result == CommitResult::Rewritten;

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "iconchanger/IconChangerUnit.h"
-#include "iconchanger/PeImage.h"
+#include "iconchanger/ImageLayout.h"
 
 namespace kolvane::iconchanger {
 
@@ -271,6 +271,9 @@ bool OpenUpdate(TResUpdate& update, const std::u16string& fileName, bool startEm
     // that claims more bytes than the file holds would make the commit grow the file to fit.
     if (rawStart < pe.Section(pe.NumberOfSections) || !view.Has(rawStart, rawLength))
         throw MalformedImage();
+    // Rebuilding a section that holds anything besides the tree would lose it: such a file
+    // is refused like one without resources.
+    if (!HoldsOnlyResources(view, pe, *section)) return false;
     update.Root = std::make_unique<TResItem>();
     update.Root->IsDir = true;
     if (!startEmpty) TreeReader(view, rawStart, rawLength, rva).ReadDirectory(*update.Root, 0, 0);

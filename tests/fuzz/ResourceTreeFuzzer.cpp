@@ -1,12 +1,15 @@
 // Arbitrary file bytes through BeginResUpdate, a few changes and a commit. Whatever the
-// input, nothing may read or write out of bounds, a committed file must read back with the
-// tree that was committed, and its checksum must be the one of the whole file.
+// input, nothing may read or write out of bounds; a refused commit leaves the file as it
+// was; a committed file reads back with the tree that was committed, keeps everything
+// outside its resources (PeInvariants.h), and its checksum is the one of the whole file.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "FuzzTempFile.h"
+#include "PeInvariants.h"
 #include "iconchanger/IconChangerUnit.h"
 
 using namespace kolvane::iconchanger;
@@ -39,10 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UpdateRes(*update, 10, 0, 0, nullptr, 0);
     UpdateRes(*update, kRtGroupIcon, u"MAINICON", 0, icon, 20);
     const std::string committed = Describe(*update->Root);
-    if (!EndResUpdate(std::move(update), false)) return 0;
+    const bool rewritten = EndResUpdate(std::move(update), false);
 
     std::ifstream in(path, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (!rewritten) {
+        if (written != input) std::abort();
+        return 0;
+    }
+    if (const std::string changed = kolvane::testing::ChangedOutsideResources(input, written);
+        !changed.empty()) {
+        std::fprintf(stderr, "%s\n", changed.c_str());
+        std::abort();
+    }
     std::string recomputed = written;
     PeImageChecksum(reinterpret_cast<uint8_t*>(recomputed.data()), recomputed.size());
     if (recomputed != written) std::abort();

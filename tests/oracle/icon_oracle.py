@@ -4,6 +4,8 @@ import sys
 
 import pefile
 
+from outside_resources import changed_outside_resources
+
 RT_ICON, RT_GROUP_ICON = 3, 14
 
 
@@ -37,18 +39,38 @@ def entries(directory):
     return {(e.name.string.decode() if e.name else e.id): e for e in directory.entries}
 
 
-def check(exe, original, package_path, icon_path):
+def check(exe, before, package_path, icon_path):
     pe = check_package(exe, package_path)
     types = check_main_icon(pe, icon_path)
+    check_kept(before, exe)
+    # The other resource types are still there.
+    assert set(entries(pefile.PE(before).DIRECTORY_ENTRY_RESOURCE)) <= set(types)
 
-    # Everything else keeps its place: the other types are still there, the
-    # sections keep their names, and the section behind .rsrc still holds its bytes.
-    before = pefile.PE(original)
-    assert set(entries(before.DIRECTORY_ENTRY_RESOURCE)) <= set(types)
-    assert [s.Name for s in pe.sections] == [s.Name for s in before.sections]
-    for old, new in zip(before.sections, pe.sections):
-        if old.VirtualAddress > before.OPTIONAL_HEADER.DATA_DIRECTORY[2].VirtualAddress:
-            assert old.get_data() == new.get_data(), f"{new.Name} changed"
+
+def check_kept(before, after):
+    """Everything outside the resources kept, and a valid checksum."""
+    with open(before, "rb") as old, open(after, "rb") as new:
+        problem = changed_outside_resources(old.read(), new.read())
+    assert problem is None, problem
+    assert pefile.PE(after, fast_load=True).verify_checksum(), "checksum is not valid"
+
+
+def rdata_behind(source, target):
+    """Moves the file data of .rdata behind everything else in the file and zeros its old
+    place: its address stays below .rsrc while its bytes now lie behind it."""
+    with open(source, "rb") as f:
+        data = bytearray(f.read())
+    pe = pefile.PE(data=bytes(data), fast_load=True)
+    rdata = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".rdata")
+    start, size = rdata.PointerToRawData, rdata.SizeOfRawData
+    moved = bytes(data[start:start + size])
+    data[start:start + size] = bytes(size)
+    data += bytes(-len(data) % pe.OPTIONAL_HEADER.FileAlignment)
+    struct.pack_into("<I", data, rdata.get_file_offset() + 20, len(data))
+    data += moved
+    pe = pefile.PE(data=bytes(data), fast_load=True)
+    pe.OPTIONAL_HEADER.CheckSum = pe.generate_checksum()
+    pe.write(target)
 
 
 def check_main_icon(pe, icon_path):
@@ -86,5 +108,9 @@ if __name__ == "__main__":
         check(*args)
     elif command == "package":
         check_package(*args)
+    elif command == "kept":
+        check_kept(*args)
+    elif command == "rdata-behind":
+        rdata_behind(*args)
     elif command == "main-icon":
         check_main_icon(pefile.PE(args[0]), args[1])

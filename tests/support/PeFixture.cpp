@@ -110,86 +110,175 @@ std::string BuildResources(const PeLayout& layout) {
 
 }  // namespace
 
-std::string BuildPe(const PeLayout& layout) {
-    const std::string resources = BuildResources(layout);
-    const uint32_t resourceSize = static_cast<uint32_t>(resources.size());
-    const uint32_t resourceRaw =
-        layout.resourceRawSize ? layout.resourceRawSize : Align(resourceSize, kFixtureFileAlignment);
-    if (resourceRaw < resourceSize) throw std::invalid_argument("resource section too small");
-    const uint32_t relocRva = kFixtureResourceRva + Align(resourceSize, kFixtureSectionAlignment);
-    const uint32_t relocRaw = kFixtureResourceRaw + resourceRaw;
-    const uint16_t sections = layout.relocAfter ? 4 : 3;
+namespace {
 
-    std::string out(kFixtureResourceRaw, '\0');
+constexpr uint32_t kCode = 0x60000020;          // code, execute, read
+constexpr uint32_t kReadOnlyData = 0x40000040;  // initialised data, read
+constexpr uint32_t kDiscardableData = 0x42000040;
+constexpr uint32_t kEverything = 0xE0000060;  // code and data, read, write, execute
+
+struct Section {
+    std::string name;  // "/n" for a long name at offset n of the string table
+    uint32_t characteristics = 0;
+    uint32_t virtualAddress = 0;
+    uint32_t virtualSize = 0;
+    std::string data;      // the file data, followed by zeros up to rawSize
+    uint32_t rawSize = 0;  // 0: the data's size
+    uint32_t raw = 0;      // assigned when the file is laid out
+};
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(0xA0 + (i * seed) % 37);
+    return out;
+}
+
+// Two symbols behind the string table's ".debug_info", the long name of the last section.
+constexpr char kStrings[] = "\0\0\0\0.debug_info\0a_long_symbol_name";
+
+std::string SymbolTable() {
+    std::string out(2 * 18, '\0');
+    out.replace(0, 6, "_start");
+    Put16(out, 12, 1);  // section 1
+    Put16(out, 14, 0x20);
+    out[16] = 2;             // external
+    Put32(out, 18 + 4, 16);  // the name at offset 16 of the string table
+    Put32(out, 18 + 8, 0x10);
+    Put16(out, 18 + 12, 2);
+    out[18 + 16] = 3;  // static
+    std::string strings(kStrings, sizeof kStrings);
+    Put32(strings, 0, static_cast<uint32_t>(strings.size()));
+    return out + strings;
+}
+
+}  // namespace
+
+std::string BuildPe(const PeLayout& layout) {
+    std::string resources = BuildResources(layout);
+    const uint32_t treeSize = static_cast<uint32_t>(resources.size());
+    uint32_t entryPoint = 0x1000, imports = 0;
+    if (layout.codeInResources) {
+        // A "ret", and an import directory of two descriptors, left empty.
+        entryPoint = kFixtureResourceRva + Align(treeSize, 16);
+        resources.resize(entryPoint - kFixtureResourceRva);
+        resources += '\xC3';
+        imports = kFixtureResourceRva + Align(static_cast<uint32_t>(resources.size()), 4);
+        resources.resize(imports - kFixtureResourceRva + 40);
+    }
+    const uint32_t resourceSize = static_cast<uint32_t>(resources.size());
+    const uint32_t resourceRaw = layout.resourceRawSize
+                                     ? layout.resourceRawSize
+                                     : Align(resourceSize, kFixtureFileAlignment);
+    if (resourceRaw < resourceSize) throw std::invalid_argument("resource section too small");
+
+    std::vector<Section> sections;
+    if (!layout.codeInResources) {
+        std::string text(0x200, '\0');
+        text[0] = '\xC3';  // ret
+        sections.push_back({".text", kCode, 0x1000, 0x10, text});
+        std::string rdata = Pattern(0x200, 3);
+        rdata.replace(0, 0x80, 0x80, '\0');  // room for the debug directory
+        sections.push_back({".rdata", kReadOnlyData, 0x2000, 0x100, rdata});
+    }
+    const unsigned rsrc = static_cast<unsigned>(sections.size());
+    sections.push_back({".rsrc", layout.codeInResources ? kEverything : kReadOnlyData,
+                        kFixtureResourceRva, resourceSize, resources, resourceRaw});
+    uint32_t nextRva = kFixtureResourceRva + Align(resourceSize, kFixtureSectionAlignment);
+    if (layout.relocAfter && !layout.codeInResources) {
+        sections.push_back({".reloc", kDiscardableData, nextRva, 0x100, Pattern(0x200, 1)});
+        nextRva += kFixtureSectionAlignment;
+    }
+    if (layout.symbols) {
+        sections.push_back({"/4", kDiscardableData, nextRva, 0x80, Pattern(0x200, 7)});
+        nextRva += kFixtureSectionAlignment;
+    }
+
+    // File data in section order, .rdata behind all others when asked for.
+    const bool rdataBehind = layout.rdataBehindResources && !layout.codeInResources;
+    uint32_t raw = 0x400;
+    for (unsigned i = 0; i < sections.size(); ++i) {
+        Section& section = sections[i];
+        if (section.rawSize == 0) section.rawSize = static_cast<uint32_t>(section.data.size());
+        if (rdataBehind && section.name == ".rdata") continue;
+        if (i == rsrc) raw = kFixtureResourceRaw;
+        section.raw = raw;
+        raw += section.rawSize;
+    }
+    if (rdataBehind) {
+        sections[1].raw = raw;
+        raw += sections[1].rawSize;
+    }
+
+    std::string out(raw, '\0');
     Put16(out, 0, 0x5A4D);
     Put32(out, 60, 0x80);
     Put32(out, 0x80, 0x00004550);
     Put16(out, 0x84, layout.pe32Plus ? 0x8664 : 0x014C);
-    Put16(out, 0x86, sections);
+    Put16(out, 0x86, static_cast<uint16_t>(sections.size()));
+    if (layout.symbols) {
+        Put32(out, 0x88 + 4, raw);
+        Put32(out, 0x88 + 8, 2);
+    }
     const uint16_t optionalSize = layout.pe32Plus ? 240 : 224;
     Put16(out, 0x94, optionalSize);
     Put16(out, 0x96, layout.pe32Plus ? 0x0022 : 0x0102);
     const uint64_t opt = 0x98;
+    uint32_t initialized = 0;
+    for (const Section& section : sections)
+        if (section.characteristics & 0x40) initialized += section.rawSize;
     Put16(out, opt, layout.pe32Plus ? 0x20B : 0x10B);
     Put32(out, opt + 4, 0x200);
-    Put32(out, opt + 8, 0x200 + resourceRaw + (layout.relocAfter ? 0x200 : 0));
-    Put32(out, opt + 16, 0x1000);
+    Put32(out, opt + 8, initialized);
+    Put32(out, opt + 16, entryPoint);
     Put32(out, opt + 20, 0x1000);
     Put32(out, opt + (layout.pe32Plus ? 24 : 28), 0x400000);
     Put32(out, opt + 32, kFixtureSectionAlignment);
     Put32(out, opt + 36, kFixtureFileAlignment);
     Put16(out, opt + 40, 4);
     Put16(out, opt + 48, 4);
-    Put32(out, opt + 56, layout.relocAfter ? relocRva + 0x1000 : relocRva);
+    Put32(out, opt + 56, nextRva);
     Put32(out, opt + 60, 0x400);
     Put16(out, opt + 68, 2);
     const uint64_t dirs = opt + (layout.pe32Plus ? 112 : 96);
     Put32(out, dirs - 4, 16);
+    if (imports) {
+        Put32(out, dirs + 8 * 1, imports);
+        Put32(out, dirs + 8 * 1 + 4, 40);
+    }
     Put32(out, dirs + 8 * 2, kFixtureResourceRva);
-    Put32(out, dirs + 8 * 2 + 4, resourceSize);
-    if (layout.relocAfter) {
+    Put32(out, dirs + 8 * 2 + 4, treeSize);
+
+    uint64_t header = opt + optionalSize;
+    for (const Section& s : sections) {
+        out.replace(header, s.name.size(), s.name);
+        Put32(out, header + 8, s.virtualSize);
+        Put32(out, header + 12, s.virtualAddress);
+        Put32(out, header + 16, s.rawSize);
+        Put32(out, header + 20, s.raw);
+        Put32(out, header + 36, s.characteristics);
+        out.replace(s.raw, s.data.size(), s.data);
+        header += 40;
+    }
+    // Where .reloc is, or would be: right behind .rsrc in the file and in memory.
+    const uint32_t relocRva = kFixtureResourceRva + Align(resourceSize, kFixtureSectionAlignment);
+    const uint32_t relocRaw = kFixtureResourceRaw + resourceRaw;
+    if (layout.relocAfter && !layout.codeInResources) {
         Put32(out, dirs + 8 * 5, relocRva);
         Put32(out, dirs + 8 * 5 + 4, 0x20);
     }
-    if (layout.debugDirectorySize) {
+    if (layout.debugDirectorySize && !layout.codeInResources) {
+        // Two entries at the start of .rdata; their data in .reloc.
         Put32(out, dirs + 8 * 6, 0x2000);
         Put32(out, dirs + 8 * 6 + 4, layout.debugDirectorySize);
-    }
-
-    struct Section {
-        const char* name;
-        uint32_t virtualSize, rva, rawSize, raw;
-    };
-    std::vector<Section> table = {
-        {".text", 0x10, 0x1000, 0x200, 0x400},
-        {".rdata", 0x100, 0x2000, 0x200, kFixtureRdataRaw},
-        {".rsrc", resourceSize, kFixtureResourceRva, resourceRaw, kFixtureResourceRaw}};
-    if (layout.relocAfter) table.push_back({".reloc", 0x100, relocRva, 0x200, relocRaw});
-    uint64_t header = opt + optionalSize;
-    for (const Section& s : table) {
-        out.replace(header, std::string(s.name).size(), s.name);
-        Put32(out, header + 8, s.virtualSize);
-        Put32(out, header + 12, s.rva);
-        Put32(out, header + 16, s.rawSize);
-        Put32(out, header + 20, s.raw);
-        header += 40;
-    }
-    out[0x400] = '\xC3';  // ret
-    if (layout.debugDirectorySize) {
         for (uint32_t i = 0; i < 2; ++i) {
-            const uint64_t entry = kFixtureRdataRaw + 28 * i;
+            const uint64_t entry = sections[1].raw + 28 * i;
             Put32(out, entry + 12, 2);
             Put32(out, entry + 16, 0x20);
             Put32(out, entry + 20, relocRva + 0x40 + 0x40 * i);
             Put32(out, entry + 24, relocRaw + 0x40 + 0x40 * i);
         }
     }
-    out.resize(kFixtureResourceRaw);
-    out += resources;
-    out.resize(relocRaw, '\0');
-    if (layout.relocAfter) {
-        for (uint32_t i = 0; i < 0x200; ++i) out += static_cast<char>(0xA0 + i % 37);
-    }
+    if (layout.symbols) out += SymbolTable();
     return out + layout.appended;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small PE32 / PE32+ files for tests, fuzzing and benchmarks, laid out like a linker does:
-// .text, .rdata (holding the debug directory), .rsrc with its directory level by level,
-// then optionally .reloc, then appended bytes.
+// .text (the entry point), .rdata (holding the debug directory), .rsrc with its directory
+// level by level, then optionally .reloc (discardable), then appended bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +28,14 @@ struct PeLayout {
     // DataDirectory[6].Size; two debug entries stand in .rdata, their data in .reloc.
     uint32_t debugDirectorySize = 0;
     uint32_t directoryTimeStamp = 0x5EED0001;
+    // As single-section programs are made: .rsrc alone, holding the code (the entry point)
+    // and an import directory behind the tree, marked code, writable and executable.
+    bool codeInResources = false;
+    // An unstripped program: a discardable section with the long name ".debug_info" last,
+    // and a COFF symbol table ("_start", "a_long_symbol_name") behind all section data.
+    bool symbols = false;
+    // .rdata keeps its address below .rsrc, but its file data lies behind every other's.
+    bool rdataBehindResources = false;
     std::string appended;
 };
 
@@ -35,7 +43,6 @@ inline constexpr uint32_t kFixtureFileAlignment = 0x200;
 inline constexpr uint32_t kFixtureSectionAlignment = 0x1000;
 inline constexpr uint32_t kFixtureResourceRva = 0x3000;
 inline constexpr uint32_t kFixtureResourceRaw = 0x800;
-inline constexpr uint32_t kFixtureRdataRaw = 0x600;
 
 std::string BuildPe(const PeLayout& layout);
 
