@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# bench-files.sh FOLDER: the benchmarks' project files, made once: 200 files of random
-# bytes totalling 512 MiB, f000.bin to f199.bin.
+# bench-files.sh FOLDER [COUNT BYTES]: the benchmarks' project files, made once: COUNT files
+# of random bytes totalling BYTES (by default 200 files, 512 MiB), named f000.bin on.
 set -euo pipefail
-files=$1
-[ -f "$files/f199.bin" ] && exit 0
+files=$1 count=${2:-200} total=${3:-$((512 << 20))}
+last=$((count - 1))
+name() { printf 'f%0*d.bin' "${#last}" "$1"; }
+[ -f "$files/$(name "$last")" ] && exit 0
 rm -rf "$files" && mkdir -p "$files"
-total=$((512 << 20)) count=200
-for i in $(seq 0 $((count - 1))); do
-    size=$((total / count)); [ "$i" = $((count - 1)) ] && size=$((total - size * (count - 1)))
-    head -c "$size" /dev/urandom >"$files/$(printf 'f%03d.bin' "$i")"
+for i in $(seq 0 "$last"); do
+    size=$((total / count)); [ "$i" = "$last" ] && size=$((total - size * last))
+    head -c "$size" /dev/urandom >"$files/$(name "$i")"
 done

@@ -1,6 +1,6 @@
-# Sourced by the whole-run benchmarks under wine64: the 200 files of 512 MiB in
-# build/bench-data/files (made once), a wine prefix of the benchmarks' own with its
-# display, and `windows_path`.
+# Sourced by the whole-run benchmarks under wine64, once bench_driver and file_limit are
+# built: the 200 files of 512 MiB in build/bench-data/files (made once), a wine prefix of the
+# benchmarks' own with its display, and `windows_path` and `bench_driver MODE ARGUMENTS...`.
 data=$PWD/build/bench-data
 files=$data/files
 bench/bench-files.sh "$files"
@@ -13,3 +13,6 @@ mkdir -p "$data/work" "$data/shots"
 export KOLVANE_PROGRAM=$(windows_path build/win64/src/app/kolvane-installer.exe)
 export KOLVANE_E2E_WORK=$(windows_path "$data/work")
 export KOLVANE_SCREENSHOTS=$(windows_path "$data/shots")
+limit=$(windows_path build/win64/bench/file_limit.exe)
+icon=$(windows_path tests/fixtures/pictures/setup.ico)
+bench_driver() { tests/wine/run.sh build/win64/bench/bench_driver.exe "$@"; }

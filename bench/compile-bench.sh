@@ -7,12 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 for preset in win32 win64; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)" --target kolvane-installer
+    cmake --build --preset "$preset" -j 2 --target kolvane-installer
 done
-cmake --build --preset win64 -j "$(nproc)" --target compile_bench concat_files
-
+cmake --build --preset win64 -j 2 --target bench_driver file_limit
 source bench/bench-wine.sh
-tests/wine/run.sh build/win64/bench/compile_bench.exe "$(windows_path "$files")\\" \
-    "$(windows_path build/win64/bench/concat_files.exe)" "$(windows_path tests/fixtures/pictures/setup.ico)"
+bench_driver compile "$(windows_path "$files")\\" "$limit" "$icon"
 echo "program without a package: win32 $(stat -c %s build/win32/src/app/kolvane-installer.exe) bytes," \
      "win64 $(stat -c %s build/win64/src/app/kolvane-installer.exe) bytes"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # A setup whose package holds 200 files totalling 512 MiB against a setup with no files,
 # both compiled by the builder under wine64. First both are opened in turns in the same
-# run: time until the wizard window is shown, and the peak working set of each start.
+# run: time until the wizard's first page is shown, and the peak working set of each start.
 # Then the package store makes a full pass over the large one (load, and every file
 # written out) against plain file operations, with its peak working set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 2 --target kolvane-installer start_bench store_bench
+cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit store_bench
 source bench/bench-wine.sh
-tests/wine/run.sh build/win64/bench/start_bench.exe "$(windows_path "$files")\\"
-large=$(ls "$data"/work/start-bench/large/out/*.exe)
+bench_driver start "$(windows_path "$files")\\" "$limit" "$icon"
+large=$data/work/start/out/Bench.exe
 out=$data/store-out
 rm -rf "$out" && mkdir -p "$out"
 tests/wine/run.sh build/win64/bench/store_bench.exe "$(windows_path "$large")" \

@@ -100,7 +100,6 @@ class TFormCreating : public Form {
     void ButInsertClick();
     void ButDeleteClick();
     void AddFileEntry(const std::string& path);
-    bool IsListed(std::string_view fileName) const;
     void CountFile(const std::string& path);
     void RecomputeTotal();
     void ShowTotal();

@@ -86,6 +86,7 @@ void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant varia
     // Lines past the end would only add empty entries, endlessly for a damaged count.
     const int64_t files = std::min<int64_t>(count, static_cast<int64_t>(script.RemainingLines()));
     int slot = 0;
+    const ListView::Batch batch(ListView1);
     for (int64_t i = 0; i < files; ++i) {
         const std::string path = script.NextLine();
         AddFileEntry(path);

@@ -1,11 +1,12 @@
 #include <windows.h>
 
 #include <memory>
+#include <set>
 
-#include "builder/CreateIds.h"
 #include "app/Role.h"
 #include "app/Version.h"
 #include "builder/Create.h"
+#include "builder/CreateIds.h"
 #include "builder/FormatSize_win.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
@@ -105,6 +106,7 @@ void TFormCreating::CreateConfigurationGroup() {
     const int listTop = top + kCaptionToField;
     constexpr int kListHeight = 150;
     ListView1.Create(group, BuilderId::ListView1, {kMargin, listTop, kFieldWidth, kListHeight});
+    ListView1.ImageOf = [this](int index) { return SmallIconIndex(ListBox1.Item(index)); };
     ListBox1.Create(group, BuilderId::ListBox1, {kMargin, listTop, kFieldWidth, kListHeight}, true);
     ListBox1.SetVisible(false);
     ButInsert.Create(group, BuilderId::ButInsert, {kButtonLeft, listTop, kButtonWidth, kButtonHeight},
@@ -196,8 +198,11 @@ void TFormCreating::FormCreate() {
 void TFormCreating::ButInsertClick() {
     if (OpenDialogInsert.Execute(Handle())) {
         // A package holds each file under its bare name, so names must differ, byte for byte.
+        std::set<std::string, std::less<>> listed;
+        for (int i = 0; i < ListBox1.Count(); ++i) listed.emplace(FileNamePart(ListBox1.Item(i)));
+        const ListView::Batch batch(ListView1);
         for (const std::string& file : OpenDialogInsert.Files())
-            if (!IsListed(FileNamePart(file))) AddFileEntry(file);
+            if (listed.emplace(FileNamePart(file)).second) AddFileEntry(file);
         ListView1.SetSmallImages(SystemSmallImages());
     }
     RecomputeTotal();
@@ -214,14 +219,8 @@ void TFormCreating::ButDeleteClick() {
 }
 
 void TFormCreating::AddFileEntry(const std::string& path) {
-    ListView1.Add(FileNamePart(path), SmallIconIndex(path));
+    ListView1.Add(FileNamePart(path));
     ListBox1.Add(path);
-}
-
-bool TFormCreating::IsListed(std::string_view fileName) const {
-    for (int i = 0; i < ListBox1.Count(); ++i)
-        if (FileNamePart(ListBox1.Item(i)) == fileName) return true;
-    return false;
 }
 
 void TFormCreating::CountFile(const std::string& path) {

@@ -13,7 +13,9 @@ Win32PayloadSource::Win32PayloadSource(const std::string& path)
 }
 
 std::string_view Win32PayloadSource::Next(std::string& scratch) {
-    constexpr DWORD kChunk = 8u << 20;
+    // Under Wine a read costs more the more room it is given, whatever it returns: 2,000 small
+    // files read with 8 MiB of room each took 2.5 times as long as with 1 MiB.
+    constexpr DWORD kChunk = 1u << 20;
     scratch.resize(kChunk);
     DWORD got = 0;
     if (!ReadFile(file_.Get(), scratch.data(), kChunk, &got, nullptr))

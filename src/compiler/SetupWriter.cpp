@@ -18,6 +18,10 @@ constexpr char kMainIcon[] = "MAINICON";
 // Pieces of a project file are summed and written in slices small enough to stay in the
 // processor's cache between the two.
 constexpr size_t kSlice = size_t{256} << 10;
+// Smaller pieces (markers, names, small files) are gathered up to this size and written
+// together: a write for each, six a file, took twice as long for 2,000 small files.
+constexpr size_t kGathered = size_t{64} << 10;
+static_assert(kGathered < kSlice);
 
 // Appends to the reopened setup and completes its checksum over what it appends.
 class PackageAppender {
@@ -28,8 +32,12 @@ class PackageAppender {
     void Append(const char* bytes, size_t length) {
         // Summed first: a source that cannot deliver its bytes fails here, before the write.
         tailSum_ += iconchanger::WordSum(reinterpret_cast<const uint8_t*>(bytes), length_, length);
-        file_.Append(bytes, length);
         length_ += length;
+        if (gathered_.size() + length > kGathered) WriteGathered();
+        if (length >= kGathered)
+            file_.Append(bytes, length);
+        else
+            gathered_.append(bytes, length);
     }
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
 
@@ -53,13 +61,21 @@ class PackageAppender {
 
     // The checksum now covers the whole file.
     void Finish() {
+        WriteGathered();
         iconchanger::StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_,
                                    tailSum_);
         file_.RewriteStart(head_);
     }
 
   private:
+    void WriteGathered() {
+        if (gathered_.empty()) return;
+        file_.Append(gathered_.data(), gathered_.size());
+        gathered_.clear();
+    }
+
     SetupFile& file_;
+    std::string gathered_;
     std::string head_;
     uint64_t length_;
     uint64_t tailSum_ = 0;

@@ -9,6 +9,7 @@
 
 #include "app/Role.h"
 #include "installer/ExitCodes.h"
+#include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
@@ -69,25 +70,45 @@ void TFormInstall::RunInstallation() {
 }
 
 void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
-    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
-        std::string name;
-        if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
-            if (IsPlainFileName(name)) {
-                ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
-            } else {
-                ShowMessageBox("The file \"" + name + "\" was not installed: its name is not a plain file name.",
-                               MessageKind::Warning);
-                failure_ = exit_codes::kFileNotWritten;
-            }
-            RichEditInstall1.ReplaceLine(kPathLine, folder + name);
-        }
+    // The page shows the path of the last file written and the bar's position, at the
+    // pace of ProgressPace; before a message, and at the end, it shows them as they are.
+    ProgressPace pace;
+    std::string shownPath, lastPath;
+    const int maximum = ProgressBar1.Max();
+    int position = ProgressBar1.Position();
+    auto showProgress = [&] {
+        if (lastPath != shownPath) RichEditInstall1.ReplaceLine(kPathLine, lastPath);
+        shownPath = lastPath;
         RichEditInstall1.Repaint();
         RichEditInstallMenu.Repaint();
         ImageProgress.Repaint();
-        // The bar moves on by the slot's number plus one, and stays full behind the
-        // probed slots.
-        ProgressBar1.SetPosition(slot < kProbedSlots ? ProgressBar1.Position() + slot + 1 : ProgressBar1.Max());
+        ProgressBar1.SetPosition(position);
+    };
+    try {
+        for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+            std::string name;
+            if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
+                if (IsPlainFileName(name)) {
+                    ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
+                } else {
+                    showProgress();
+                    ShowMessageBox("The file \"" + name +
+                                       "\" was not installed: its name is not a plain file name.",
+                                   MessageKind::Warning);
+                    failure_ = exit_codes::kFileNotWritten;
+                }
+                lastPath = folder + name;
+            }
+            // The bar moves on by the slot's number plus one, and stays full behind the
+            // probed slots.
+            position = slot < kProbedSlots ? std::min(position + slot + 1, maximum) : maximum;
+            if (pace.Due()) showProgress();
+        }
+    } catch (...) {
+        showProgress();  // a file that cannot be written stops the run on this page
+        throw;
     }
+    showProgress();
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller) {

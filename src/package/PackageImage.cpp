@@ -1,6 +1,7 @@
 #include "package/PackageImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +22,41 @@ size_t InMemory(uint64_t count) {
         throw std::length_error("The data is too large to hold in memory.");
     return static_cast<size_t>(count);
 }
+
+// Passes over a source read through a buffer of about kReadChunk bytes. A block that size is
+// fresh pages from the system each time it is allocated, and under Wine filling them costs a
+// third more than the copy itself (writing out a 200-file package: 0.54 s against 0.42 s), so
+// passes share one buffer. A pass that finds it in use, on another thread or inside another
+// pass, takes one of its own.
+struct SharedReadBuffer {
+    std::atomic<bool> busy{false};
+    std::unique_ptr<char[]> bytes;  // made by the first pass that borrows it
+};
+SharedReadBuffer sharedReadBuffer;
+
+class ReadBuffer {
+  public:
+    static constexpr size_t kSize = PackageImage::kReadChunk + 64;
+
+    ReadBuffer() : borrowed_(!sharedReadBuffer.busy.exchange(true)) {
+        if (!borrowed_) {
+            own_.reset(new char[kSize]);
+            return;
+        }
+        if (!sharedReadBuffer.bytes) sharedReadBuffer.bytes.reset(new char[kSize]);
+    }
+    ~ReadBuffer() {
+        if (borrowed_) sharedReadBuffer.busy = false;
+    }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    char* Data() const { return borrowed_ ? sharedReadBuffer.bytes.get() : own_.get(); }
+
+  private:
+    bool borrowed_;
+    std::unique_ptr<char[]> own_;
+};
 
 }  // namespace
 
@@ -151,7 +187,7 @@ void PackageImage::CopyOut(uint64_t pos, uint64_t count, char* to) const {
 void PackageImage::ForEachChunk(const ChunkSink& sink, uint64_t from, uint64_t count) const {
     if (from >= size_) return;
     count = std::min(count, size_ - from);
-    std::unique_ptr<char[]> buffer;  // for source ranges, made when the first one comes
+    std::optional<ReadBuffer> buffer;  // for source ranges, taken when the first one comes
     const Location at = Locate(from);
     for (size_t i = at.piece; count > 0; ++i) {
         const Piece& piece = pieces_[i];
@@ -162,13 +198,12 @@ void PackageImage::ForEachChunk(const ChunkSink& sink, uint64_t from, uint64_t c
             count -= take;
             continue;
         }
-        if (!buffer)
-            buffer.reset(new char[static_cast<size_t>(std::min<uint64_t>(count, kReadChunk))]);
+        if (!buffer) buffer.emplace();
         count -= take;
         for (uint64_t offset = piece.offset + skip; take > 0;) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(take, kReadChunk));
-            source_->Read(offset, buffer.get(), chunk);
-            sink(buffer.get(), chunk);
+            source_->Read(offset, buffer->Data(), chunk);
+            sink(buffer->Data(), chunk);
             offset += chunk;
             take -= chunk;
         }
@@ -223,7 +258,9 @@ void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
     // Windows of the image, each read with the bytes that the markers beginning in it cover.
     constexpr size_t kReach = kPrefixLength + kNameBytes;
     const size_t window = static_cast<size_t>(std::min<uint64_t>(kReadChunk, to - from));
-    std::unique_ptr<char[]> bytes(new char[window + kReach - 1]);
+    static_assert(kReadChunk + kReach - 1 <= ReadBuffer::kSize);
+    const ReadBuffer buffer;
+    char* const bytes = buffer.Data();
     std::vector<Marker> newStarts;
     std::vector<Marker> newEnds;
     PrefixesFound found;
@@ -231,18 +268,17 @@ void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
         const size_t firstBytes = static_cast<size_t>(std::min<uint64_t>(window, to - begin));
         const size_t length =
             static_cast<size_t>(std::min<uint64_t>(firstBytes + kReach - 1, size_ - begin));
-        CopyOut(begin, length, bytes.get());
+        CopyOut(begin, length, bytes);
         found.starts.clear();
         found.ends.clear();
-        FindPrefixes(bytes.get(), length, firstBytes, found);
+        FindPrefixes(bytes, length, firstBytes, found);
         for (auto [offsets, into] :
              {std::pair{&found.starts, &newStarts}, std::pair{&found.ends, &newEnds}}) {
             for (size_t offset : *offsets) {
                 Marker marker{begin + offset, 0, {}};
                 marker.nameLength =
                     static_cast<uint8_t>(std::min(kNameBytes, length - offset - kPrefixLength));
-                std::memcpy(marker.name.data(), bytes.get() + offset + kPrefixLength,
-                            marker.nameLength);
+                std::memcpy(marker.name.data(), bytes + offset + kPrefixLength, marker.nameLength);
                 into->push_back(marker);
             }
         }

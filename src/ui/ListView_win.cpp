@@ -12,14 +12,35 @@ int ListView::Count() const {
     return ListView_GetItemCount(Handle());
 }
 
-void ListView::Add(std::string_view caption, int imageIndex) {
+void ListView::Add(std::string_view caption) {
     std::string text(caption);
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = Count();
     item.pszText = text.data();
-    item.iImage = imageIndex;
+    item.iImage = I_IMAGECALLBACK;
     SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+ListView::Batch::Batch(ListView& view) : view_(view) {
+    if (view_.batches_++ == 0) SendMessageA(view_.Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+ListView::Batch::~Batch() {
+    if (--view_.batches_ > 0) return;
+    SendMessageA(view_.Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view_.Handle(), nullptr, TRUE);
+}
+
+LRESULT ListView::Notify(const NMHDR& header) {
+    // Both forms hold the asked fields at the same places.
+    if (header.code != LVN_GETDISPINFOA && header.code != LVN_GETDISPINFOW) return 0;
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(const_cast<NMHDR&>(header)).item;
+    if ((item.mask & LVIF_IMAGE) && ImageOf) {
+        item.iImage = ImageOf(item.iItem);
+        item.mask |= LVIF_DI_SETITEM;  // kept: not asked again
+    }
+    return 0;
 }
 
 void ListView::Delete(int index) {

@@ -2,7 +2,10 @@
 // list of installed programs go, and a two-line batch file removes the uninstaller.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "builder/Create.h"
+#include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
@@ -68,12 +71,22 @@ void TFormInstall::RunUninstallation() {
         for (const char* folderKind : {"Programs", "Desktop", "Startup"})
             UpdateShortcut(target, "Create_Shortcut", folderKind, true);
     }
+    // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
+    // message, and at the end, as it is.
     const ListBox& files = FormCreating->ListBox1;
+    ProgressPace pace;
+    const int maximum = ProgressBar1.Max();
+    int position = ProgressBar1.Position();
     for (int i = 0; i < files.Count(); ++i) {
         const std::string file = files.Item(i);
-        if (!DeleteFileA(file.c_str())) ShowMessageBox(file + " not deleted.", MessageKind::Plain);
-        ProgressBar1.SetPosition(ProgressBar1.Position() + 1);
+        if (!DeleteFileA(file.c_str())) {
+            ProgressBar1.SetPosition(position);
+            ShowMessageBox(file + " not deleted.", MessageKind::Plain);
+        }
+        position = std::min(position + 1, maximum);
+        if (pace.Due()) ProgressBar1.SetPosition(position);
     }
+    ProgressBar1.SetPosition(position);
     Delay(kPauseAfterDeleting);
     ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
     RemoveUninstallEntry(State.GUID);

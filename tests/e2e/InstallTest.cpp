@@ -28,10 +28,7 @@ struct Installation {
         while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
         Click(wizard[WizardId::ButNext]);
     }
-    void WaitForFinalPage() const {
-        for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
-        Sync(wizard.window);
-    }
+    void WaitForFinalPage() const { wizard.WaitForPage(WizardId::Panel6); }
 
     CompiledSetup setup;
     Wizard wizard;
@@ -71,6 +68,9 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     EXPECT_FALSE(IsVisible(wizard[WizardId::ButBack]));
     EXPECT_FALSE(IsVisible(wizard[WizardId::ButCancel]));
     EXPECT_EQ(SendMessageA(wizard[WizardId::ProgressBar1], PBM_GETPOS, 0, 0), 6);
+    // The page shows its progress at a pace the eye can follow, and ends on the last file.
+    EXPECT_EQ(wizard.RichText(WizardId::RichEditInstall1),
+              "\n\n\n         Installation completed.\n" + dest + "data.bin");
     Screenshot(wizard.window, "wizard-final");
 
     for (const auto& [name, contents] : project.files) {
@@ -139,7 +139,7 @@ TEST(Install, InstallsAllOfManyFilesAndOneEntryForTwoInstallations) {
         Wizard wizard(OnSecondDrive(setup.path));
         while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
         Click(wizard[WizardId::ButNext]);
-        for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
+        wizard.WaitForPage(WizardId::Panel6);
         EXPECT_EQ(wizard.Page(), WizardId::Panel6);
         wizard.Press(WizardId::ButNext);
         wizard.process.WaitForExit();

@@ -19,7 +19,7 @@ void Install(const std::string& setup, bool execute = false) {
     Wizard wizard(OnSecondDrive(setup));
     while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
     Click(wizard[WizardId::ButNext]);
-    for (int i = 0; i < 600 && wizard.Page() != WizardId::Panel6; ++i) Sleep(50);
+    wizard.WaitForPage(WizardId::Panel6);
     ASSERT_EQ(wizard.Page(), WizardId::Panel6) << wizard.process.DescribeWindows();
     if (!execute) SendMessageA(wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
     wizard.Press(WizardId::ButNext);

@@ -23,4 +23,10 @@ WizardId Wizard::Page() const {
     throw std::runtime_error("the wizard shows no page");
 }
 
+void Wizard::WaitForPage(WizardId panel) const {
+    HWND page = Control(window, panel);
+    for (int i = 0; i < 600 && !IsVisible(page); ++i) Sleep(50);
+    Sync(window);
+}
+
 }  // namespace kolvane::e2e

@@ -24,6 +24,9 @@ struct Wizard {
     // The page whose panel shows: the uninstall page first, as the welcome page stays
     // behind it.
     WizardId Page() const;
+    // Waits until `panel` shows and the wizard has handled what it was busy with. While one
+    // page gives way to the next no page shows for a moment, so it looks at `panel` alone.
+    void WaitForPage(WizardId panel) const;
     // A button whose handler runs to its end without a box.
     void Press(WizardId button) const { ClickAndWait(Control(window, button)); }
     // A button whose handler asks something: the box, once it shows.

@@ -335,6 +335,24 @@ TEST(SourceImage, LookupsReadNothingAndPassesReadOnlyTheirBytesInBoundedChunks) 
     EXPECT_EQ(source->bytesRead, bytes.size() - 1);
 }
 
+TEST(SourceImage, APassInsideAPassKeepsItsOwnBytes) {
+    std::string bytes(3 * PackageImage::kReadChunk, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 / 3);
+    const PackageImage image(std::make_shared<CountingSource>(bytes));
+    const uint64_t half = bytes.size() / 2;
+    std::string outer, inner;
+    image.ForEachChunk(
+        [&](const char* data, size_t size) {
+            if (inner.empty())
+                image.ForEachChunk(
+                    [&](const char* more, size_t count) { inner.append(more, count); }, half);
+            outer.append(data, size);
+        },
+        0, half);
+    EXPECT_TRUE(outer == bytes.substr(0, half));
+    EXPECT_TRUE(inner == bytes.substr(half));
+}
+
 TEST(FileSource, ReadsTheFileAndNamesOneThatCannotBeOpened) {
     const std::string path =
         (std::filesystem::temp_directory_path() / "kolvane-file-source.bin").string();

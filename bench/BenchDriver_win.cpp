@@ -1,0 +1,161 @@
+// Whole runs of the real program under wine64, measured from outside in one run, side by side
+// with the copy limit (bench/FileLimit_win.cpp) and, for the table, an NSIS setup.
+// Usage (folders with a trailing backslash):
+//   bench_driver compile FILES LIMIT ICON   compiling through the builder window
+//   bench_driver start FILES LIMIT ICON     a setup of FILES against one with no files
+//   bench_driver install FILES LIMIT ICON   installing and uninstalling through the wizard
+//   bench_driver table LIMIT ICON {NAME FILES NSIS_SETUP MAKENSIS_SECONDS MAKENSIS_PEAK_MIB}...
+//                                           every row against NSIS, as one Markdown table
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Scenarios_win.h"
+#include "SetupMaker.h"
+
+using namespace kolvane;
+using namespace kolvane::bench;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kStartRounds = 9;  // starts are short, and the noise large beside them
+
+void PrintRatio(const Figures& figures, const char* what, const std::string& a, const std::string& b,
+                const char* target) {
+    std::printf("%s: %s %.3f s, %s %.3f s, ratio %.2f (target: %s)\n", what, a.c_str(), figures.Median(a),
+                b.c_str(), figures.Median(b), figures.Median(a) / figures.Median(b), target);
+}
+
+int CompileMode(PayloadBench& bench) {
+    Figures figures;
+    bench.Compile(figures, kRounds);
+    PrintRatio(figures, "compile (median)", "compile.ours", "compile.limit", "1.2 at most");
+    std::printf("builder peak working set %.1f MiB\n", figures.Max("peak.compile.ours"));
+    return 0;
+}
+
+int StartMode(PayloadBench& bench) {
+    Figures figures;
+    bench.Compile(figures, 1);
+    const std::string empty = e2e::MakeSetup("start-empty", e2e::Project{}).path;
+    bench.Start(figures, kStartRounds, empty, "empty", true);
+    PrintRatio(figures, "setup start to its first page (median)", "start.ours", "start.empty", "1.5 at most");
+    std::printf("peak working set at the first page: %.1f MiB with the payload, %.1f MiB without\n",
+                figures.Max("peak.start.ours"), figures.Max("peak.start.empty"));
+    return 0;
+}
+
+int InstallMode(PayloadBench& bench) {
+    Figures figures;
+    bench.Compile(figures, 1);
+    bench.InstallAndUninstall(figures, kRounds, "");
+    PrintRatio(figures, "install, Install to the final page (median)", "install.ours", "install.limit",
+               "1.2 at most");
+    std::printf("setup's peak working set: %.1f MiB (target: below 128 MiB)\n", figures.Max("peak.install.ours"));
+    PrintRatio(figures, "uninstall, OK to \"Uninstall Successful.\" (median)", "uninstall.ours",
+               "uninstall.limit", "1.5 at most");
+    return 0;
+}
+
+struct TableRow {
+    const char* label;
+    const char* row;  // figures "<row>.ours", "<row>.nsis", "<row>.limit"
+    const char* unit;
+};
+
+std::string Cell(const Figures& figures, const std::string& name, const char* unit) {
+    if (!figures.Has(name)) return "–";
+    char text[64];
+    const double value = name.starts_with("peak.") ? figures.Max(name) : figures.Median(name);
+    if (std::string(unit) == "KiB")
+        std::snprintf(text, sizeof text, "%.0f KiB", value / 1024);
+    else
+        std::snprintf(text, sizeof text, unit[0] == 's' ? "%.2f %s" : "%.0f %s", value, unit);
+    return text;
+}
+
+std::string RatioCell(const Figures& figures, const std::string& a, const std::string& b) {
+    if (!figures.Has(a) || !figures.Has(b)) return "–";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", figures.Median(a) / figures.Median(b));
+    return text;
+}
+
+void PrintTable(const std::vector<std::pair<PayloadBench*, Figures>>& payloads) {
+    const TableRow rows[] = {{"compile", "compile", "s"},
+                             {"setup start, to the first page", "start", "s"},
+                             {"install", "install", "s"},
+                             {"uninstall", "uninstall", "s"},
+                             {"setup size overhead", "size", "KiB"},
+                             {"peak memory, compile", "peak.compile", "MiB"},
+                             {"peak memory, install", "peak.install", "MiB"}};
+    std::printf("| payload | row | ours | NSIS | copy limit | ours / limit | NSIS / limit | ours / NSIS |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const auto& [bench, figures] : payloads) {
+        for (const TableRow& row : rows) {
+            const std::string ours = std::string(row.row) + ".ours", nsis = std::string(row.row) + ".nsis",
+                              limit = std::string(row.row) + ".limit";
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", bench->Name().c_str(), row.label,
+                        Cell(figures, ours, row.unit).c_str(), Cell(figures, nsis, row.unit).c_str(),
+                        Cell(figures, limit, row.unit).c_str(), RatioCell(figures, ours, limit).c_str(),
+                        RatioCell(figures, nsis, limit).c_str(), RatioCell(figures, ours, nsis).c_str());
+        }
+    }
+    std::printf("\nThe builder's file list (ours only):\n\n");
+    std::printf("| payload | adding every file through the open dialog: dialog | then the builder | "
+                "builder start loading the project | builder start without one |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    for (const auto& [bench, figures] : payloads)
+        std::printf("| %s | %s | %s | %s | %s |\n", bench->Name().c_str(), Cell(figures, "add.dialog", "s").c_str(),
+                    Cell(figures, "add.builder", "s").c_str(), Cell(figures, "load.project", "s").c_str(),
+                    Cell(figures, "load.empty", "s").c_str());
+}
+
+int TableMode(int argc, char** argv) {
+    const std::string limit = argv[2], icon = argv[3];
+    std::vector<std::pair<PayloadBench*, Figures>> payloads;
+    std::vector<std::unique_ptr<PayloadBench>> benches;
+    for (int i = 4; i + 5 <= argc; i += 5) {
+        const std::string nsis = argv[i + 2];
+        benches.push_back(std::make_unique<PayloadBench>(Payload{argv[i], argv[i + 1]}, limit, icon));
+        PayloadBench& bench = *benches.back();
+        Figures figures;
+        figures.Add("compile.nsis", std::stod(argv[i + 3]));
+        figures.Add("peak.compile.nsis", std::stod(argv[i + 4]));
+        figures.Add("size.nsis", static_cast<double>(FileBytes(nsis)) - static_cast<double>(bench.PayloadBytes()));
+        bench.Compile(figures, kRounds);
+        bench.StartupLoad(figures, kRounds);
+        bench.Start(figures, kStartRounds, nsis, "nsis", false);
+        bench.InstallAndUninstall(figures, kRounds, nsis);
+        payloads.emplace_back(&bench, std::move(figures));
+    }
+    std::printf("\n");
+    PrintTable(payloads);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string mode = argc > 1 ? argv[1] : "";
+        if (mode == "table" && argc >= 9) return TableMode(argc, argv);
+        if (argc != 5) {
+            std::fprintf(stderr, "usage: see bench/BenchDriver_win.cpp\n");
+            return 2;
+        }
+        PayloadBench bench(Payload{mode, argv[2]}, argv[3], argv[4]);
+        if (mode == "compile") return CompileMode(bench);
+        if (mode == "start") return StartMode(bench);
+        if (mode == "install") return InstallMode(bench);
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_driver: %s\n", error.what());
+        return 1;
+    }
+}
