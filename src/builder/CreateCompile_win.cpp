@@ -1,7 +1,8 @@
 // Compiling: the project's script is written into the builder's folder, and the setup is
 // written through the shared setup writer: the program's own image, marked as a setup and
 // given the project's icon, with the package behind it (the sections the pickers and the
-// last load appended, each project file, the script's name and the script).
+// last load appended, each project file, the script's name and the script). The setup
+// replaces an earlier one only once it is complete.
 #include <windows.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "builder/SetupFiles_win.h"
+#include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
@@ -49,6 +51,29 @@ std::vector<std::unique_ptr<Win32PayloadSource>> OpenProjectFiles(
     return files;
 }
 
+// Why compiling cannot go on when a listed file is one that it writes, naming the file as
+// the list does; empty when none is. Such a file is open for reading while the setup is
+// written, so writing it would fail with a sharing error that tells the author nothing.
+std::string ListedFileWritten(const std::vector<std::unique_ptr<Win32PayloadSource>>& files,
+                              const std::string& scriptPath, const std::string& setupPath) {
+    const std::optional<FileIdentity> script = IdentityOf(scriptPath);
+    const std::optional<FileIdentity> setup = IdentityOf(setupPath);
+    for (const auto& file : files) {
+        const std::optional<FileIdentity> identity = file->Identity();
+        if (!identity) continue;
+        if (identity == script)
+            return "The file \"" + file->Path() +
+                   "\" is in the project's file list, but it is the project's script, which "
+                   "compiling writes.\r\nRemove it from the list.";
+        if (identity == setup)
+            return "The file \"" + file->Path() +
+                   "\" is in the project's file list, but it is the setup that compiling "
+                   "writes.\r\nRemove it from the list, or change the product name or the "
+                   "project folder.";
+    }
+    return {};
+}
+
 // The setup file; true when it got the project's icon.
 bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
                 const std::string& projectName,
@@ -68,8 +93,11 @@ bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
     contents.projectName = projectName;
     contents.scriptText = scriptText;
     // The script was just written, so a relative setup path lands in the builder's folder.
-    Win32SetupFile setup(setupPath);
-    return kolvane::WriteSetup(setup, std::move(contents));
+    ReplacingFile target(setupPath);
+    Win32SetupFile setup(target.Path());
+    const bool iconChanged = kolvane::WriteSetup(setup, std::move(contents));
+    target.Commit();
+    return iconChanged;
 }
 
 }  // namespace
@@ -112,9 +140,16 @@ void TFormCreating::ButCompileClick() {
     RemoveSections(sections::kScriptFile, SelfImage);
     const std::string scriptText = WriteProjectScript(ScriptOfFields());
     const auto files = OpenProjectFiles(ProjectFiles());
+    const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
+    // A relative setup path is taken from the builder's folder, where writing the script
+    // leaves the current folder; the check below must find the same file.
+    SetCurrentDirectoryA(builderFolder_.c_str());
+    if (const std::string clash = ListedFileWritten(files, scriptPath, setupPath); !clash.empty()) {
+        ShowMessageBox(clash, MessageKind::Error);
+        return;
+    }
     WriteStringToFile(scriptText, scriptPath);
 
-    const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
     try {
         if (WriteSetup(setupPath, EditIcon.Text(), EditProject.Text(), files, scriptText))
             ShowMessageBox("Software compiled successful!", MessageKind::Information);
