@@ -15,6 +15,7 @@
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
+#include "script/PathParts.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
 
@@ -56,20 +57,23 @@ std::vector<std::unique_ptr<Win32PayloadSource>> OpenProjectFiles(
 // written, so writing it would fail with a sharing error that tells the author nothing.
 std::string ListedFileWritten(const std::vector<std::unique_ptr<Win32PayloadSource>>& files,
                               const std::string& scriptPath, const std::string& setupPath) {
-    const std::optional<FileIdentity> script = IdentityOf(scriptPath);
-    const std::optional<FileIdentity> setup = IdentityOf(setupPath);
+    const std::pair<const std::string*, const char*> written[] = {
+        {&scriptPath, "the project's script, which compiling writes.\r\nRemove it from the list."},
+        {&setupPath,
+         "the setup that compiling writes.\r\nRemove it from the list, or change the product "
+         "name or the project folder."},
+    };
     for (const auto& file : files) {
-        const std::optional<FileIdentity> identity = file->Identity();
-        if (!identity) continue;
-        if (identity == script)
-            return "The file \"" + file->Path() +
-                   "\" is in the project's file list, but it is the project's script, which "
-                   "compiling writes.\r\nRemove it from the list.";
-        if (identity == setup)
-            return "The file \"" + file->Path() +
-                   "\" is in the project's file list, but it is the setup that compiling "
-                   "writes.\r\nRemove it from the list, or change the product name or the "
-                   "project folder.";
+        for (const auto& [path, what] : written) {
+            // The system is asked only about a file of the same name: asking costs a while,
+            // which thousands of files add up.
+            const std::string name(FileNamePart(file->Path()));
+            if (lstrcmpiA(name.c_str(), std::string(FileNamePart(*path)).c_str()) != 0) continue;
+            const std::optional<FileIdentity> identity = file->Identity();
+            if (identity && identity == IdentityOf(*path))
+                return "The file \"" + file->Path() +
+                       "\" is in the project's file list, but it is " + what;
+        }
     }
     return {};
 }
