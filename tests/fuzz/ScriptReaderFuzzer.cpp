@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,18 +104,18 @@ void ReadByKey(const std::vector<std::string>& lines, ScriptReader reader,
     try {
         ReadScriptValues(lines, reader, currentFolder, state);
     } catch (const std::runtime_error& error) {
-        // Only a count that is no number stops the reading, and the message quotes it (as far
-        // as a zero byte, where what() ends). Keys that stand before "CountFiles=" on its line
-        // are cut first, so any place of it in a line may be the one.
+        // Only a count that is no number stops the reading, and the message quotes it whole,
+        // control bytes as "?". Keys that stand before "CountFiles=" on its line are cut
+        // first, so any place of it in a line may be the one.
         bool found = false;
         for (const std::string_view line : lines) {
             for (size_t at = line.find(script_keys::kCountFiles); at != std::string_view::npos;
                  at = line.find(script_keys::kCountFiles, at + 1)) {
                 const std::string_view value = line.substr(at + script_keys::kCountFiles.size());
-                const std::string message =
-                    "'" + std::string(value) + "' is not a valid integer value.";
-                found = found ||
-                        (!ModelDecimal(value) && std::strcmp(message.c_str(), error.what()) == 0);
+                std::string quoted;
+                for (char c : value) quoted += c >= 0 && c < ' ' ? '?' : c;
+                found = found || (!ModelDecimal(value) &&
+                                  error.what() == "'" + quoted + "' is not a valid integer value.");
             }
         }
         Check(found);
