@@ -1,7 +1,8 @@
 // Compiling: the project's script is written into the builder's folder, and the setup is
 // written through the shared setup writer: the program's own image, marked as a setup and
 // given the project's icon, with the package behind it (the sections the pickers and the
-// last load appended, each project file, the script's name and the script).
+// last load appended, each project file, the script's name and the script). The setup
+// replaces an earlier one only once it is complete.
 #include <windows.h>
 
 #include <memory>
@@ -10,9 +11,11 @@
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "builder/SetupFiles_win.h"
+#include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
+#include "script/PathParts.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
 
@@ -49,6 +52,32 @@ std::vector<std::unique_ptr<Win32PayloadSource>> OpenProjectFiles(
     return files;
 }
 
+// Why compiling cannot go on when a listed file is one that it writes, naming the file as
+// the list does; empty when none is. Such a file is open for reading while the setup is
+// written, so writing it would fail with a sharing error that tells the author nothing.
+std::string ListedFileWritten(const std::vector<std::unique_ptr<Win32PayloadSource>>& files,
+                              const std::string& scriptPath, const std::string& setupPath) {
+    const std::pair<const std::string*, const char*> written[] = {
+        {&scriptPath, "the project's script, which compiling writes.\r\nRemove it from the list."},
+        {&setupPath,
+         "the setup that compiling writes.\r\nRemove it from the list, or change the product "
+         "name or the project folder."},
+    };
+    for (const auto& file : files) {
+        for (const auto& [path, what] : written) {
+            // The system is asked only about a file of the same name: asking costs a while,
+            // which thousands of files add up.
+            const std::string name(FileNamePart(file->Path()));
+            if (lstrcmpiA(name.c_str(), std::string(FileNamePart(*path)).c_str()) != 0) continue;
+            const std::optional<FileIdentity> identity = file->Identity();
+            if (identity && identity == IdentityOf(*path))
+                return "The file \"" + file->Path() +
+                       "\" is in the project's file list, but it is " + what;
+        }
+    }
+    return {};
+}
+
 // The setup file; true when it got the project's icon.
 bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
                 const std::string& projectName,
@@ -68,8 +97,11 @@ bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
     contents.projectName = projectName;
     contents.scriptText = scriptText;
     // The script was just written, so a relative setup path lands in the builder's folder.
-    Win32SetupFile setup(setupPath);
-    return kolvane::WriteSetup(setup, std::move(contents));
+    ReplacingFile target(setupPath);
+    Win32SetupFile setup(target.Path());
+    const bool iconChanged = kolvane::WriteSetup(setup, std::move(contents));
+    target.Commit();
+    return iconChanged;
 }
 
 }  // namespace
@@ -112,9 +144,16 @@ void TFormCreating::ButCompileClick() {
     RemoveSections(sections::kScriptFile, SelfImage);
     const std::string scriptText = WriteProjectScript(ScriptOfFields());
     const auto files = OpenProjectFiles(ProjectFiles());
+    const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
+    // A relative setup path is taken from the builder's folder, where writing the script
+    // leaves the current folder; the check below must find the same file.
+    SetCurrentDirectoryA(builderFolder_.c_str());
+    if (const std::string clash = ListedFileWritten(files, scriptPath, setupPath); !clash.empty()) {
+        ShowMessageBox(clash, MessageKind::Error);
+        return;
+    }
     WriteStringToFile(scriptText, scriptPath);
 
-    const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
     try {
         if (WriteSetup(setupPath, EditIcon.Text(), EditProject.Text(), files, scriptText))
             ShowMessageBox("Software compiled successful!", MessageKind::Information);

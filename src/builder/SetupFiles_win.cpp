@@ -1,9 +1,67 @@
 #include "builder/SetupFiles_win.h"
 
+#include <memory>
+
+#include "compiler/ReplacingFile.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
+
+namespace {
+
+// A folder named by the text in front of a file name: it may be empty (the current folder),
+// relative, or only a drive ("C:").
+class Win32TargetFolder : public TargetFolder {
+  public:
+    explicit Win32TargetFolder(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    void CreateNew(const std::string& name) override {
+        FileHandle file(CreateFileA(PathOf(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.Valid()) ThrowFileError("Cannot create file", PathOf(name));
+    }
+
+    void RenameOver(const std::string& from, const std::string& to) override {
+        if (!MoveFileExA(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+            ThrowFileError("Cannot create file", PathOf(to));
+    }
+
+    void Remove(const std::string& name) noexcept override { DeleteFileA(PathOf(name).c_str()); }
+
+    std::string PathOf(const std::string& name) const override { return prefix_ + name; }
+
+  private:
+    std::string prefix_;
+};
+
+}  // namespace
+
+FolderOfTarget OpenFolderOf(const std::string& target) {
+    const size_t cut = target.find_last_of("\\/:") + 1;  // 0 when there is no folder part
+    return {std::make_unique<Win32TargetFolder>(target.substr(0, cut)), target.substr(cut)};
+}
+
+unsigned long CurrentProcessNumber() {
+    return GetCurrentProcessId();
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    // Asking for no access: open handles of others, whatever they share, do not stand in
+    // the way.
+    FileHandle file(CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.Valid()) return std::nullopt;
+    return IdentityOf(file);
+}
+
+std::optional<FileIdentity> IdentityOf(const FileHandle& file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
 
 Win32PayloadSource::Win32PayloadSource(const std::string& path)
     : path_(path),

@@ -153,7 +153,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "%s: warning: %s\n", kName, line.c_str());
     };
     report.progress = [&](uint64_t written, uint64_t total) { progress.Show(written, total); };
-    ReplacingFile::RemoveOnSignals();
+    RemovePendingFileOnSignals();
     try {
         CompileSetup(options, report);
         return 0;

@@ -14,6 +14,7 @@
 #include "compiler/FileKinds.h"
 #include "compiler/HostPaths.h"
 #include "compiler/PosixFiles_posix.h"
+#include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/PackageImage.h"
 #include "package/Sections.h"
@@ -194,7 +195,7 @@ void WriteScript(const std::string& scriptPath, const std::string& text) {
     if (!realpath(scriptPath.c_str(), real))
         throw std::runtime_error("cannot find " + Quoted(scriptPath));
     ReplacingFile script(real);
-    script.KeepModeOf(real);
+    KeepModeOf(real, script.Path());
     WriteFileBytes(script.Path(), text);
     script.Commit();
 }

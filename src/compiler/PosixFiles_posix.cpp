@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#include "compiler/ReplacingFile.h"
 
 namespace kolvane {
 
@@ -48,12 +51,6 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A hidden name beside `name` that no other run of the tool takes at the same time.
-std::string TemporaryName(const std::string& name) {
-    std::string temporary(1, '.');
-    return temporary.append(name).append(".").append(std::to_string(getpid())).append(".tmp");
-}
-
 // The one file a signal handler may have to remove: its folder and its name.
 std::atomic<int> pendingFolder{-1};
 char pendingName[256];
@@ -63,6 +60,50 @@ void RemovePendingAndEnd(int signal) {
     if (folder >= 0) unlinkat(folder, pendingName, 0);
     _exit(128 + signal);
 }
+
+// A folder opened once, so that its files stay the same however its path changes meanwhile;
+// they are reached through it with paths in ASCII only (see InputFile::ProcPath).
+class PosixTargetFolder : public TargetFolder {
+  public:
+    explicit PosixTargetFolder(std::string path)
+        : path_(std::move(path)), fd_(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_.Get() < 0) ThrowErrno("cannot open the folder", path_);
+    }
+
+    void CreateNew(const std::string& name) override {
+        if (name.size() >= sizeof pendingName) {
+            errno = ENAMETOOLONG;
+            ThrowErrno("cannot create", Readable(name));
+        }
+        const int fd =
+            openat(fd_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) ThrowErrno("cannot create", Readable(name));
+        close(fd);
+        std::memcpy(pendingName, name.c_str(), name.size() + 1);
+        pendingFolder = fd_.Get();
+    }
+
+    void RenameOver(const std::string& from, const std::string& to) override {
+        if (renameat(fd_.Get(), from.c_str(), fd_.Get(), to.c_str()) != 0)
+            ThrowErrno("cannot write", Readable(to));
+        pendingFolder = -1;
+    }
+
+    void Remove(const std::string& name) noexcept override {
+        pendingFolder = -1;
+        unlinkat(fd_.Get(), name.c_str(), 0);
+    }
+
+    std::string PathOf(const std::string& name) const override {
+        return "/proc/self/fd/" + std::to_string(fd_.Get()) + "/" + name;
+    }
+
+  private:
+    std::string Readable(const std::string& name) const { return path_ + "/" + name; }
+
+    std::string path_;
+    FileDescriptor fd_;
+};
 
 }  // namespace
 
@@ -138,48 +179,25 @@ void PosixSetupFile::RewriteStart(std::string_view bytes) {
     if (close(fd_.Release()) != 0) ThrowErrno("cannot write", Path());
 }
 
-ReplacingFile::ReplacingFile(const std::string& target)
-    : target_(target),
-      name_(TemporaryName(NameOf(target))),
-      folder_(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (folder_.Get() < 0) ThrowErrno("cannot open the folder", FolderOf(target));
-    if (name_.size() >= sizeof pendingName) name_ = TemporaryName("kolvane-compile");
-    const int fd =
-        openat(folder_.Get(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrno("cannot create", FolderOf(target) + "/" + name_);
-    close(fd);
-    std::memcpy(pendingName, name_.c_str(), name_.size() + 1);
-    pendingFolder = folder_.Get();
+FolderOfTarget OpenFolderOf(const std::string& target) {
+    return {std::make_unique<PosixTargetFolder>(FolderOf(target)), NameOf(target)};
 }
 
-ReplacingFile::~ReplacingFile() {
-    pendingFolder = -1;
-    if (!committed_) unlinkat(folder_.Get(), name_.c_str(), 0);
+unsigned long CurrentProcessNumber() {
+    return static_cast<unsigned long>(getpid());
 }
 
-std::string ReplacingFile::Path() const {
-    return "/proc/self/fd/" + std::to_string(folder_.Get()) + "/" + name_;
-}
-
-void ReplacingFile::KeepModeOf(const std::string& path) const {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) ThrowErrno("cannot read", path);
-    if (fchmodat(folder_.Get(), name_.c_str(), info.st_mode & 07777, 0) != 0)
-        ThrowErrno("cannot write", Path());
-}
-
-void ReplacingFile::Commit() {
-    if (renameat(folder_.Get(), name_.c_str(), folder_.Get(), NameOf(target_).c_str()) != 0)
-        ThrowErrno("cannot write", target_);
-    pendingFolder = -1;
-    committed_ = true;
-}
-
-void ReplacingFile::RemoveOnSignals() {
+void RemovePendingFileOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemovePendingAndEnd;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void KeepModeOf(const std::string& from, const std::string& path) {
+    struct stat info {};
+    if (stat(from.c_str(), &info) != 0) ThrowErrno("cannot read", from);
+    if (chmod(path.c_str(), info.st_mode & 07777) != 0) ThrowErrno("cannot write", path);
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -83,31 +83,12 @@ class PosixSetupFile : public SetupFile {
     FileDescriptor fd_;
 };
 
-// A file that replaces `target` whole or not at all: written under a temporary name in the
-// target's folder and renamed over the target at the end. Until then the target stays as it
-// was; a file that is not committed, also one left by an interrupt, is removed.
-class ReplacingFile {
-  public:
-    explicit ReplacingFile(const std::string& target);
-    ~ReplacingFile();
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
+// Removes the temporary file of a ReplacingFile (ReplacingFile.h) that is not committed yet
+// on SIGINT, SIGTERM and SIGHUP, before the process ends.
+void RemovePendingFileOnSignals();
 
-    // The temporary file's path, in ASCII only (see InputFile::ProcPath).
-    std::string Path() const;
-    // Gives the new file the permission bits of the file at `path`.
-    void KeepModeOf(const std::string& path) const;
-    void Commit();
-
-    // Removes a pending file on SIGINT, SIGTERM and SIGHUP before the process ends.
-    static void RemoveOnSignals();
-
-  private:
-    std::string target_;
-    std::string name_;
-    FileDescriptor folder_;
-    bool committed_ = false;
-};
+// Gives the file at `path` the permission bits of the file at `from`.
+void KeepModeOf(const std::string& from, const std::string& path);
 
 // The whole file, or throws.
 std::string ReadFileBytes(const std::string& path);

@@ -1,5 +1,6 @@
 #include "script/ProjectScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
@@ -83,8 +84,11 @@ std::optional<int> ParseDecimal(std::string_view text) {
 
 int ParseCount(std::string_view text) {
     const std::optional<int> count = ParseDecimal(text);
-    if (!count) throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value.");
-    return *count;
+    if (count) return *count;
+    // A zero byte would end the message where it stands; no control byte reads well in a box.
+    std::string shown(text);
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
+    throw std::runtime_error("'" + shown + "' is not a valid integer value.");
 }
 
 std::optional<std::string_view> ValueAfterKey(std::string_view line, std::string_view key) {

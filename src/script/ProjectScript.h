@@ -89,6 +89,7 @@ std::optional<int> ParseDecimal(std::string_view text);
 
 // The value of a "CountFiles=" line; a text that is no decimal integer throws
 // std::runtime_error with the reader's message, such as: 'x' is not a valid integer value.
+// Control bytes of the text show as "?" there.
 int ParseCount(std::string_view text);
 
 // The installer's reading: the rest of `line` when it begins with `key` exactly.

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -33,6 +36,33 @@ UINT ButtonsFlag(MessageButtons buttons) {
     return MB_OK;
 }
 
+// A box shows nothing readable of a text longer than some 32,000 characters, and a word
+// longer than a path can be (such as a path written into a script by mistake) runs off the
+// screen. A reader needs the ends of both: the start of what was wrong and the system's
+// reason. Texts of ordinary length, long paths included, are shown as they are.
+constexpr size_t kLongestWord = MAX_PATH;
+constexpr size_t kWordEnds = 40;
+constexpr size_t kLongestText = 2000;
+constexpr std::string_view kCut = "...";
+
+std::string EndsOf(std::string_view text, size_t keep, std::string_view cut) {
+    return std::string(text.substr(0, keep)).append(cut).append(text.substr(text.size() - keep));
+}
+
+std::string Readable(std::string_view text) {
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const size_t wordEnd = std::min(text.find_first_of(" \r\n", at), text.size());
+        const std::string_view word = text.substr(at, wordEnd - at);
+        shown += word.size() > kLongestWord ? EndsOf(word, kWordEnds, kCut) : std::string(word);
+        const size_t next = std::min(text.find_first_not_of(" \r\n", wordEnd), text.size());
+        shown += text.substr(wordEnd, next - wordEnd);
+        at = next;
+    }
+    if (shown.size() <= kLongestText) return shown;
+    return EndsOf(shown, (kLongestText - kCut.size() - 2) / 2, " ... ");
+}
+
 MessageSink& Sink() {
     static MessageSink sink;
     return sink;
@@ -46,7 +76,7 @@ MessageResult ShowMessageBox(const std::string& text, MessageKind kind, MessageB
     if (Sink()) return Sink()(text, kind, buttons);
     const KindStyle style = StyleOf(kind);
     const std::string caption = style.caption ? style.caption : App().Title();
-    switch (MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(),
+    switch (MessageBoxA(GetActiveWindow(), Readable(text).c_str(), caption.c_str(),
                         style.icon | ButtonsFlag(buttons) | MB_TASKMODAL)) {
         case IDCANCEL: return MessageResult::Cancel;
         case IDYES: return MessageResult::Yes;

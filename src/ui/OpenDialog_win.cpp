@@ -1,5 +1,6 @@
 #include "ui/OpenDialog_win.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -8,37 +9,87 @@ namespace kolvane {
 
 namespace {
 
-// Room for many names at once when several files are chosen.
+// Room for many names at once when several files are chosen; it grows when they need more.
 constexpr size_t kNamesBuffer = 64 * 1024;
+// Besides the folder and the names as the name box shows them: the zeros between them.
+constexpr size_t kNamesSlack = 64;
+
+// The buffer the dialog fills, reached from its hook through lCustData.
+struct NamesBuffer {
+    std::string bytes;
+};
+
+// A choice that does not fit the buffer would end the dialog as if cancelled. Before the
+// dialog takes the chosen names, the buffer grows to hold the folder and every name, as the
+// name box lists them ("a" "b" ...), which is more than they take once separated by zeros.
+void MakeRoom(HWND dialog, OPENFILENAMEA& ofn) {
+    const LRESULT spec = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
+    const LRESULT folder = SendMessageA(dialog, CDM_GETFOLDERPATH, 0, 0);
+    if (spec < 0 || folder < 0) return;
+    const size_t needed = static_cast<size_t>(spec) + static_cast<size_t>(folder) + kNamesSlack;
+    if (needed <= ofn.nMaxFile) return;
+    auto& names = reinterpret_cast<NamesBuffer*>(ofn.lCustData)->bytes;
+    names.resize(std::max(needed, 2 * names.size()));
+    ofn.lpstrFile = names.data();
+    ofn.nMaxFile = static_cast<DWORD>(names.size());
+}
+
+// On the dialog itself: names typed into the name box reach it only with OK (or Enter),
+// without a change of selection.
+LRESULT CALLBACK OkProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                        DWORD_PTR ofn) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+        MakeRoom(dialog, *reinterpret_cast<OPENFILENAMEA*>(ofn));
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, OkProc, id);
+    return DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+// The hook's window is an empty child of the dialog; notifications name the structure the
+// dialog works with.
+UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY) return 0;
+    const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    HWND dialog = GetParent(child);
+    if (notify->hdr.code == CDN_INITDONE)
+        SetWindowSubclass(dialog, OkProc, 0, reinterpret_cast<DWORD_PTR>(notify->lpOFN));
+    else if (notify->hdr.code == CDN_SELCHANGE)
+        MakeRoom(dialog, *notify->lpOFN);
+    return 0;
+}
 
 }  // namespace
 
 bool OpenDialog::Execute(HWND owner) {
     std::string filter = filter_ + '|';
     std::replace(filter.begin(), filter.end(), '|', '\0');
-    std::string names(kNamesBuffer, '\0');
+    NamesBuffer names{std::string(kNamesBuffer, '\0')};
 
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = names.data();
-    dialog.nMaxFile = static_cast<DWORD>(names.size());
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING |
-                   (multiSelect_ ? OFN_ALLOWMULTISELECT : 0);
+    dialog.lpstrFile = names.bytes.data();
+    dialog.nMaxFile = static_cast<DWORD>(names.bytes.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (multiSelect_) {
+        dialog.Flags |= OFN_ALLOWMULTISELECT | OFN_ENABLEHOOK;
+        dialog.lpfnHook = Hook;
+        dialog.lCustData = reinterpret_cast<LPARAM>(&names);
+    }
     files_.clear();
     if (!GetOpenFileNameA(&dialog)) return false;
 
     // One file: its full path. Several: the folder, then each name, each ended by a zero.
-    const std::string first = names.c_str();
+    const std::string& chosen = names.bytes;
+    const std::string first = chosen.c_str();
     size_t next = first.size() + 1;
-    if (!multiSelect_ || names[next] == '\0') {
+    if (!multiSelect_ || chosen[next] == '\0') {
         files_.push_back(first);
         return true;
     }
     const std::string folder = first.back() == '\\' ? first : first + '\\';
-    while (names[next] != '\0') {
-        const std::string name = names.c_str() + next;
+    while (chosen[next] != '\0') {
+        const std::string name = chosen.c_str() + next;
         files_.push_back(folder + name);
         next += name.size() + 1;
     }

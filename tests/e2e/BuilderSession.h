@@ -14,12 +14,14 @@ namespace kolvane::e2e {
 inline constexpr char kBuilderCaption[] = "Kolvane Installer version Beta 2.0";
 inline const std::regex kGuidPattern("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
 
-// A copy of the builder started in `folder`, which the test has prepared.
+// A copy of the builder started in `folder`, which the test has prepared; `patience` for a
+// start-up load of a large project.
 struct Builder {
-    explicit Builder(const std::string& programFolder)
+    explicit Builder(const std::string& programFolder,
+                     std::chrono::milliseconds patience = kPatience)
         : folder(programFolder),
           process(CopyProgram(folder)),
-          window(process.WaitForWindow("TFormCreating", kBuilderCaption)) {}
+          window(process.WaitForWindow("TFormCreating", kBuilderCaption, patience)) {}
     ~Builder() { PostMessageA(window, WM_CLOSE, 0, 0); }
 
     HWND operator[](ControlId id) const { return Control(window, id); }
@@ -37,6 +39,16 @@ struct Builder {
     Process process;
     HWND window;
 };
+
+// Presses "Compile" and answers the box it ends with.
+inline MessageBoxSeen Compile(const Builder& builder,
+                              std::chrono::milliseconds patience = kPatience) {
+    builder.Open(BuilderId::ButCompile);
+    MessageBoxSeen box = WaitForMessageBox(builder.process, patience);
+    Press(box);
+    Sync(builder.window);
+    return box;
+}
 
 inline std::string Fixture(const std::string& name) {
     std::string path = std::string(KOLVANE_FIXTURES_DIR) + "/" + name;

@@ -2,6 +2,7 @@
 // are named, opened and loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "BuilderSession.h"
@@ -96,6 +97,30 @@ TEST(Builder, FileListAddsThroughTheDialogSkipsSameNamesDeletesAndTotals) {
     EXPECT_NE(error.text.find(first + "gone.bin"), std::string::npos) << error.text;
     Press(error);
     EXPECT_EQ(total(), "Total: 5 bytes");
+}
+
+TEST(Builder, AChoiceLargerThanTheDialogsFirstBufferAddsEveryFile) {
+    const std::string folder = FreshFolder("builder-many");
+    const std::string many = FreshFolder("builder-many\\files");
+    // 500 names of 150 characters: about 76 KB of names, more than the 64 KiB the dialog
+    // starts with.
+    std::vector<std::string> names;
+    std::string quoted;
+    for (int i = 0; i < 500; ++i) {
+        std::string name = std::to_string(i);
+        name = std::string(146 - name.size(), 'n') + name + ".txt";
+        WriteFileBytes(many + name, "x");
+        quoted += "\"" + name + "\" ";
+        names.push_back(name);
+    }
+    Builder builder(folder);
+    builder.Open(BuilderId::ButInsert);
+    ChooseFiles(builder.process, many, quoted);
+    std::vector<std::string> listed = ListViewCaptions(builder[BuilderId::ListView1]);
+    std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(builder.Field(BuilderId::LabTamanho), "Total: 500 bytes");
 }
 
 TEST(Builder, TheScriptFollowsTheProjectNameWhileItIsAFileName) {

@@ -18,15 +18,6 @@ constexpr char kRefusal[] =
     "The format must have the initials '*.name_format' or, if there, must be blank.\r\n"
     "Application not compiled.";
 
-// Presses "Compile" and answers the box it ends with.
-MessageBoxSeen Compile(const Builder& builder) {
-    builder.Open(BuilderId::ButCompile);
-    MessageBoxSeen box = WaitForMessageBox(builder.process);
-    Press(box);
-    Sync(builder.window);
-    return box;
-}
-
 // A builder whose setups go to <folder>out\ and whose file-type field lets them pass.
 struct CompilingBuilder : Builder {
     explicit CompilingBuilder(const std::string& name)
@@ -199,6 +190,101 @@ TEST(Compile, EachSetupServesExactlyTheProjectBeingCompiled) {
     EXPECT_EQ(package[1].payload, "license terms");
     EXPECT_EQ(package[3].payload, "b");
     EXPECT_EQ(package[4].payload, "Other.txt");
+}
+
+TEST(Compile, AFailedCompileLeavesTheEarlierSetupAsItWas) {
+    CompilingBuilder builder("compile-failed");
+    WriteFileBytes(builder.files + "a.txt", "a");
+    WriteFileBytes(builder.files + "b.bin", std::string(200'000, 'b'));
+    builder.Choose(BuilderId::ButInsert, builder.files, "\"a.txt\" \"b.bin\"");
+    EXPECT_EQ(Compile(builder).text, "Error creating icon.");
+    const std::string earlier = ReadFileBytes(builder.Setup());
+
+    // Half-way through, a project file cannot be read: this one fails every read.
+    WriteFileBytes(builder.folder + "Failing.txt",
+                   Lines({"Project=Failing",
+                          "Folder=" + builder.out.substr(0, builder.out.size() - 1),
+                          "Product=My Product",
+                          "Version=2",
+                          "Manuf=M",
+                          "CountFiles=3",
+                          builder.files + "a.txt",
+                          builder.files + "b.bin",
+                          "Z:\\proc\\self\\mem",
+                          "ShortCut=",
+                          "start=0",
+                          "desktop=0",
+                          "startup=0",
+                          "Icon=",
+                          "ImageSetup=",
+                          "ImageSmall=",
+                          "License=",
+                          "Destination=C:\\F\\",
+                          "Size=",
+                          "GUID={00000000-0000-0000-0000-000000000014}",
+                          "Format="}));
+    builder.Choose(BuilderId::ButProject, builder.folder, "Failing.txt");
+    ASSERT_EQ(ListBoxItems(builder[BuilderId::ListBox1]).size(), 3u);
+    MessageBoxSeen failed = Compile(builder);
+    EXPECT_EQ(failed.caption, "Warning");
+    EXPECT_EQ(failed.text, "Error creating exe file.");
+    EXPECT_TRUE(ReadFileBytes(builder.Setup()) == earlier);
+    EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
+
+    // Or the finished setup cannot take the earlier one's place: a program holds it open.
+    SelectListViewItems(builder[BuilderId::ListView1], {2});
+    builder.Press(BuilderId::ButDelete);
+    HANDLE held = CreateFileA(builder.Setup().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    failed = Compile(builder);
+    CloseHandle(held);
+    EXPECT_EQ(failed.text, "Error creating exe file.");
+    EXPECT_TRUE(ReadFileBytes(builder.Setup()) == earlier);
+    EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
+
+    // The next compile replaces it whole.
+    EXPECT_EQ(Compile(builder).text, "Error creating icon.");
+    const std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(builder.Setup()));
+    EXPECT_NE(package.back().payload.find("\r\nVersion=2\r\n"), std::string::npos);
+    EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
+}
+
+TEST(Compile, AListedFileThatCompilingWritesIsNamedAndNothingIsWritten) {
+    CompilingBuilder builder("compile-self");
+    WriteFileBytes(builder.files + "a.txt", "a");
+    builder.Choose(BuilderId::ButInsert, builder.files, "a.txt");
+    EXPECT_EQ(Compile(builder).text, "Error creating icon.");
+    const std::string setup = builder.Setup();
+    const std::string script = builder.folder + "My Project.txt";
+    const std::string earlierSetup = ReadFileBytes(setup);
+    const std::string earlierScript = ReadFileBytes(script);
+
+    struct Case {
+        std::string folder, name;  // where the listed file lies
+        std::string what;          // how the message tells it
+    };
+    const Case cases[] = {
+        {builder.out, "My Product.exe", "is the setup that compiling writes"},
+        {builder.folder, "My Project.txt", "is the project's script, which compiling writes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        builder.Choose(BuilderId::ButInsert, c.folder, c.name);
+        ASSERT_EQ(ListBoxItems(builder[BuilderId::ListBox1]).back(), c.folder + c.name);
+        SetText(builder[BuilderId::EditVersion], "2");
+        MessageBoxSeen refused = Compile(builder);
+        EXPECT_EQ(refused.caption, "Error");
+        EXPECT_NE(refused.text.find("\"" + c.folder + c.name + "\" is in the project's file list"),
+                  std::string::npos)
+            << refused.text;
+        EXPECT_NE(refused.text.find(c.what), std::string::npos) << refused.text;
+        EXPECT_TRUE(ReadFileBytes(setup) == earlierSetup);
+        EXPECT_EQ(ReadFileBytes(script), earlierScript);
+        EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
+        SelectListViewItems(builder[BuilderId::ListView1], {1});
+        builder.Press(BuilderId::ButDelete);
+    }
 }
 
 // A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.

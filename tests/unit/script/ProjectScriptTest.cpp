@@ -91,6 +91,15 @@ TEST(ParseDecimal, AcceptsOnlyWholeDecimalIntegers) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(ParseDecimal(text), expected) << text;
 }
 
+TEST(ParseCount, QuotesAWrongCountWholeAndReadable) {
+    try {
+        ParseCount(std::string("20\0\tx0", 6));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "'20??x0' is not a valid integer value.");
+    }
+}
+
 TEST(KeyedReader, MatchesKeysExactlyAndKeepsTheRest) {
     EXPECT_EQ(ValueAfterKey("GUID=a=b", "GUID="), "a=b");
     EXPECT_EQ(ValueAfterKey("Format=", "Format="), "");

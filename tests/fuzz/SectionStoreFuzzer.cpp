@@ -1,0 +1,278 @@
+// Arbitrary images and names through the section store, step by step, against a model that
+// is nothing but plain searches over one std::string. After every step the image must hold
+// exactly the model's bytes and every lookup must give the model's answer, whether the
+// image lies in memory, refers to a read-only source, or to a file; and whether the input
+// stands at its start or straddles the edge of the store's read window.
+//
+// Input: a mode byte, the image's length (two bytes) and bytes, then steps of an operation
+// byte followed by its arguments, until the input ends.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzTempFile.h"
+#include "package/Markers.h"
+#include "package/Sections.h"
+
+using namespace kolvane;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// The input, read from its front; past its end everything reads as zero or empty.
+class Input {
+  public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Done() const { return at_ >= size_; }
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t Number(int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | Byte();
+        return value;
+    }
+    std::string Bytes(size_t count) {
+        count = std::min(count, size_ - std::min(at_, size_));
+        std::string out(reinterpret_cast<const char*>(data_ + at_), count);
+        at_ += count;
+        return out;
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// A source over bytes in memory that checks every read the image makes.
+class CheckedSource : public ByteSource {
+  public:
+    explicit CheckedSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    void Read(uint64_t offset, char* to, size_t length) const override {
+        Check(offset <= bytes_.size() && length <= bytes_.size() - offset);
+        std::memcpy(to, bytes_.data() + offset, length);
+    }
+
+  private:
+    std::string bytes_;
+};
+
+// The model.
+std::optional<SectionPayload> ModelFind(const std::string& image, std::string_view name) {
+    const std::string start = SectionStartMarker(name);
+    const size_t p = image.find(start);
+    if (p == std::string::npos) return std::nullopt;
+    const size_t q = image.find(SectionEndMarker(name));
+    const size_t payload = p + start.size();
+    if (q != std::string::npos && q >= payload) return SectionPayload{payload, q - payload};
+    return SectionPayload{payload, 0};
+}
+
+bool ModelDelete(std::string& image, std::string_view name) {
+    const size_t p = image.find(SectionStartMarker(name));
+    const std::string end = SectionEndMarker(name);
+    const size_t q = image.find(end);
+    if (p == std::string::npos || q == std::string::npos || q + end.size() <= p) return false;
+    image.erase(p, q + end.size() - p);
+    return true;
+}
+
+// Names the program uses, names that share beginnings, and names longer than the bytes the
+// store keeps with each marker.
+const std::vector<std::string> kNames = {"jpg0",
+                                         "JPG0",
+                                         "jpg1",
+                                         "YourFile1",
+                                         "YourFile10",
+                                         "YourFile",
+                                         "YourFileName1",
+                                         "scriptFile0",
+                                         "ScriptFileName0",
+                                         "license0",
+                                         "a",
+                                         "A1",
+                                         "\xB6",
+                                         "SO!#",
+                                         "ALongerNameThanTheIndexedBytesHold",
+                                         "ALongerNameThanTheIndexedBytesHold1",
+                                         std::string(31, 'N'),
+                                         std::string(32, 'N')};
+
+// A name: one of the list, one spelled out by the input, or the bytes behind a marker
+// prefix that stands in the image.
+std::string NextName(Input& in, const std::string& model) {
+    const uint8_t how = in.Byte();
+    switch (how % 3) {
+        case 0:
+            return kNames[in.Byte() % kNames.size()];
+        case 1:
+            return in.Bytes(in.Byte() % 48);
+        default: {
+            std::vector<size_t> prefixes;
+            for (size_t at = model.find("O!#"); at != std::string::npos;
+                 at = model.find("O!#", at + 1))
+                if (at > 0) prefixes.push_back(at + 3);
+            if (prefixes.empty()) return "a";
+            const size_t from = prefixes[in.Byte() % prefixes.size()];
+            std::string name = model.substr(from, 1 + in.Byte() % 40);
+            // Without its 0xB6 and in mixed case, as callers name sections.
+            if (const size_t mark = name.find('\xB6'); mark != std::string::npos && mark > 0)
+                name.resize(mark);
+            if (how & 0x80)
+                for (char& c : name)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return name;
+        }
+    }
+}
+
+// Payloads and raw bytes: marker pieces, so that appends form and complete markers.
+std::string NextBytes(Input& in) {
+    static const std::string pieces[] = {"SO!#", "EO!#", "S", "O!", "#", "\xB6", "1", "x"};
+    std::string bytes;
+    for (uint8_t count = in.Byte() % 8; count > 0; --count) {
+        const uint8_t what = in.Byte();
+        if (what < 0x80)
+            bytes += pieces[what % std::size(pieces)];
+        else
+            bytes += in.Bytes(what % 16);
+    }
+    return bytes;
+}
+
+void CheckWhole(const PackageImage& image, const std::string& model) {
+    Check(image.Size() == model.size());
+    Check(image.ToString() == model);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = kolvane::fuzz::ScratchPath("store");
+    Input in(data, size);
+    const uint8_t mode = in.Byte();
+    std::string model = in.Bytes(in.Number(2));
+    if (mode & 0x80) {
+        // The input's bytes start just before the end of the first read window, or the second.
+        const size_t windows = 1 + (mode >> 6 & 1);
+        model.insert(0, windows * PackageImage::kReadChunk - (mode & 0x1F), 'z');
+    }
+
+    PackageImage image;
+    switch (mode % 3) {
+        case 0:
+            image.Assign(model);
+            break;
+        case 1:
+            image.Assign(std::make_shared<CheckedSource>(model));
+            break;
+        default:
+            kolvane::fuzz::WriteFile(path, reinterpret_cast<const uint8_t*>(model.data()),
+                                     model.size());
+            image.Assign(OpenFileSource(path));
+            break;
+    }
+    // Comparing the whole image after every step costs too much for the large ones.
+    const bool small = model.size() <= 4096;
+
+    while (!in.Done()) {
+        const uint8_t operation = in.Byte();
+        switch (operation % 10) {
+            case 0: {
+                const std::string name = NextName(in, model);
+                const auto found = FindSection(image, name);
+                const auto expected = ModelFind(model, name);
+                Check(found.has_value() == expected.has_value());
+                if (found)
+                    Check(found->position == expected->position &&
+                          found->length == expected->length);
+                break;
+            }
+            case 1: {
+                const std::string name = NextName(in, model);
+                std::string got = "untouched";
+                const bool present = ExtractSection(image, name, got);
+                const auto expected = ModelFind(model, name);
+                Check(present == expected.has_value());
+                Check(got == (expected ? model.substr(expected->position, expected->length)
+                                       : "untouched"));
+                break;
+            }
+            case 2: {
+                const std::string name = NextName(in, model);
+                std::string payload = NextBytes(in);
+                if (!name.empty())
+                    model += SectionStartMarker(name) + payload + SectionEndMarker(name);
+                AppendSection(name, std::move(payload), image);
+                break;
+            }
+            case 3: {
+                const std::string name = NextName(in, model);
+                DeleteSection(name, image);
+                ModelDelete(model, name);
+                break;
+            }
+            case 4: {
+                const std::string name = NextName(in, model);
+                bool removed = false;
+                while (ModelDelete(model, name)) removed = true;
+                Check(RemoveSections(name, image) == removed);
+                break;
+            }
+            case 5: {
+                // Positions anywhere, also past the end; counts of any size.
+                const uint64_t pos = in.Number(3) % (model.size() + 2);
+                const uint64_t count = operation & 0x80 ? UINT64_MAX - in.Byte() : in.Number(2);
+                image.Erase(pos, count);
+                if (pos < model.size() && count > 0) model.erase(pos, count);
+                break;
+            }
+            case 6: {
+                if (model.empty()) break;
+                const uint64_t pos = in.Number(3) % model.size();
+                const uint8_t value = in.Byte();
+                image.SetByte(pos, value);
+                model[pos] = static_cast<char>(value);
+                Check(image.ByteAt(pos) == value);
+                break;
+            }
+            case 7: {
+                std::string bytes = NextBytes(in);
+                model += bytes;
+                image.Append(std::move(bytes));
+                break;
+            }
+            case 8: {
+                const MarkerKind kind = operation & 0x80 ? MarkerKind::End : MarkerKind::Start;
+                const std::string rest = NextName(in, model);
+                const auto found = image.FindFirst(kind, rest);
+                const size_t expected =
+                    model.find((kind == MarkerKind::Start ? StartPrefix() : EndPrefix()) + rest);
+                Check(found ? *found == expected : expected == std::string::npos);
+                break;
+            }
+            default: {
+                const uint64_t from = in.Number(3) % (model.size() + 2);
+                const uint64_t count = operation & 0x80 ? UINT64_MAX : in.Number(2);
+                std::string chunks;
+                image.ForEachChunk(
+                    [&](const char* bytes, size_t length) { chunks.append(bytes, length); }, from,
+                    count);
+                Check(chunks == (from < model.size() ? model.substr(from, count) : std::string()));
+                Check(image.Substr(from, count) == chunks);
+                break;
+            }
+        }
+        Check(image.Size() == model.size());
+        if (small) CheckWhole(image, model);
+    }
+    CheckWhole(image, model);
+    return 0;
+}
