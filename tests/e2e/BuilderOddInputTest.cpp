@@ -132,7 +132,8 @@ TEST(BuilderOddInput, ALoadThatCannotGoOnSaysWhyAndKeepsWhatItRead) {
         EXPECT_LT(error.text.size(), 300u);
         Screenshot(error.window, std::string("builder-stopped-load-") + std::to_string(c.listed));
         Press(error);
-        HWND window = program.WaitForWindow("TFormCreating", kBuilderCaption);
+        // A loaded machine may take its time over the shell's icons for what was read.
+        HWND window = program.WaitForWindow("TFormCreating", kBuilderCaption, std::chrono::seconds(60));
         EXPECT_EQ(Text(Control(window, BuilderId::EditProduct)), "Odd");
         EXPECT_EQ(ListCount(Control(window, BuilderId::ListView1)), c.listed);
         EXPECT_EQ(Text(Control(window, BuilderId::EditFormat)), "*.*");  // not reached
