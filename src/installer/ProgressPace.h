@@ -19,7 +19,7 @@ class ProgressPace {
     }
 
   private:
-    static constexpr std::chrono::milliseconds kInterval{40};
+    static constexpr std::chrono::milliseconds kInterval{100};
     bool started_ = false;
     std::chrono::steady_clock::time_point last_;
 };

@@ -32,9 +32,9 @@ constexpr int kStatusLine = 3;
 constexpr int kPathLine = 4;
 constexpr char kLinkArguments[] = "Create_Shortcut";
 
+// Whether the slot's name section is there; its payload is not read.
 bool HasSlot(int slot) {
-    std::string name;
-    return ExtractSection(sections::SlotSection(sections::kFileName, slot), name);
+    return SectionSize(sections::SlotSection(sections::kFileName, slot)).has_value();
 }
 
 }  // namespace

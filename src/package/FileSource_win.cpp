@@ -6,6 +6,7 @@
 
 #include "package/ByteSource.h"
 #include "package/FileHandle_win.h"
+#include "package/NearbyReads.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
@@ -53,8 +54,8 @@ std::shared_ptr<const ByteSource> OpenFileSource(const std::string& path) {
     if (!file.Valid()) ThrowFileError("Cannot open file", path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size)) ThrowFileError("Cannot read file", path);
-    return std::make_shared<FileSource>(std::move(file), static_cast<uint64_t>(size.QuadPart),
-                                        path);
+    return std::make_shared<NearbyReads>(
+        std::make_shared<FileSource>(std::move(file), static_cast<uint64_t>(size.QuadPart), path));
 }
 
 }  // namespace kolvane

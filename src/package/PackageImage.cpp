@@ -65,8 +65,8 @@ void PackageImage::Assign(std::string bytes) {
     buffers_.clear();
     pieces_.clear();
     pieceStarts_.clear();
-    starts_.clear();
-    ends_.clear();
+    starts_.Clear();
+    ends_.Clear();
     size_ = 0;
     Append(std::move(bytes));
 }
@@ -152,9 +152,8 @@ void PackageImage::Erase(uint64_t pos, uint64_t count) {
 
     const uint64_t junction = Below(pos, kPrefixLength + kNameBytes - 1);
     ForgetMarkersIn(junction, pos + count);
-    for (auto* list : {&starts_, &ends_})
-        for (Marker& marker : *list)
-            if (marker.position >= pos + count) marker.position -= count;
+    for (MarkerList* list : {&starts_, &ends_})
+        list->MoveBack(list->FirstAtOrAfter(pos + count), count);
     size_ -= count;
     // Bytes that were apart now stand side by side and may form a marker or a name.
     IndexMarkersIn(junction, pos);
@@ -226,24 +225,15 @@ bool PackageImage::Follows(const Marker& marker, std::string_view rest) const {
 }
 
 std::optional<uint64_t> PackageImage::FindFirst(MarkerKind kind, std::string_view rest) const {
-    for (const Marker& marker : kind == MarkerKind::Start ? starts_ : ends_)
-        if (Follows(marker, rest)) return marker.position;
-    return std::nullopt;
+    // Only a marker whose indexed bytes begin with the rest's first ones can match.
+    return (kind == MarkerKind::Start ? starts_ : ends_)
+        .First(rest.substr(0, kNameBytes),
+               [&](const Marker& marker) { return Follows(marker, rest); });
 }
-
-namespace {
-
-template <typename Markers>
-auto FirstAtOrAfter(Markers& list, uint64_t pos) {
-    return std::lower_bound(list.begin(), list.end(), pos,
-                            [](const auto& marker, uint64_t at) { return marker.position < at; });
-}
-
-}  // namespace
 
 void PackageImage::ForgetMarkersIn(uint64_t from, uint64_t to) {
-    for (auto* list : {&starts_, &ends_})
-        list->erase(FirstAtOrAfter(*list, from), FirstAtOrAfter(*list, to));
+    for (MarkerList* list : {&starts_, &ends_})
+        list->Erase(list->FirstAtOrAfter(from), list->FirstAtOrAfter(to));
 }
 
 void PackageImage::ReindexChanged(uint64_t from, uint64_t to) {
@@ -285,7 +275,7 @@ void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
     }
     // Nothing is indexed inside [from, to) at this point, so each batch slots in whole.
     for (auto [list, batch] : {std::pair{&starts_, &newStarts}, std::pair{&ends_, &newEnds}})
-        list->insert(FirstAtOrAfter(*list, from), batch->begin(), batch->end());
+        list->Insert(list->FirstAtOrAfter(from), *batch);
 }
 
 }  // namespace kolvane

@@ -10,7 +10,9 @@
 #include <random>
 
 #include "package/Markers.h"
+#include "package/NearbyReads.h"
 #include "package/Sections.h"
+#include "script/PackageLayout.h"
 
 namespace kolvane {
 namespace {
@@ -275,6 +277,42 @@ TEST_P(SectionStoreOver, RandomEditsAgreeWithTheModel) {
     }
 }
 
+// A setup's run looks up each slot's sections in turn and the uninstaller is made by
+// removing them slot after slot, near the front of what is left of the package.
+TEST_P(SectionStoreOver, ManySlotsLookedUpAndRemovedInTurnAgreeWithTheModel) {
+    namespace layout = package_sections;
+    std::string model = "MZP" + SectionStartMarker("jpg0") + "picture" + SectionEndMarker("jpg0");
+    for (int slot = 0; slot < 300; ++slot)
+        model +=
+            SectionStartMarker(layout::SlotSection(layout::kFileName, slot)) + "f" +
+            std::to_string(slot) + SectionEndMarker(layout::SlotSection(layout::kFileName, slot)) +
+            SectionStartMarker(layout::SlotSection(layout::kFile, slot)) +
+            std::string(slot % 7, 'x') + SectionEndMarker(layout::SlotSection(layout::kFile, slot));
+    model += SectionStartMarker("scriptFile0") + "Project=p" + SectionEndMarker("scriptFile0");
+    PackageImage image = Image(model);
+    for (int slot = 0; slot < 301; ++slot)
+        for (std::string_view kind : {layout::kFileName, layout::kFile}) {
+            const std::string name = layout::SlotSection(kind, slot);
+            std::string expected;
+            const bool found = ModelExtract(model, name, expected);
+            ASSERT_EQ(Extracted(image, name), found ? expected : "<missing>") << name;
+        }
+    for (int slot = 0; slot < 301; ++slot)
+        for (std::string_view kind : {layout::kFileName, layout::kFile}) {
+            const std::string name = layout::SlotSection(kind, slot);
+            RemoveSections(name, image);
+            for (std::string before; before != model;) {
+                before = model;
+                ModelDelete(model, name);
+            }
+            ASSERT_EQ(Extracted(image, "scriptFile0"), "Project=p") << name;
+        }
+    EXPECT_EQ(image.ToString(), model);
+    EXPECT_EQ(model, "MZP" + SectionStartMarker("jpg0") + "picture" + SectionEndMarker("jpg0") +
+                         SectionStartMarker("scriptFile0") + "Project=p" +
+                         SectionEndMarker("scriptFile0"));
+}
+
 // The index reads an image in windows of kReadChunk bytes: a marker, or the name behind
 // it, may straddle two of them, as may the end marker.
 TEST_P(SectionStoreOver, MarkersAcrossReadWindowsAreFound) {
@@ -351,6 +389,34 @@ TEST(SourceImage, APassInsideAPassKeepsItsOwnBytes) {
         0, half);
     EXPECT_TRUE(outer == bytes.substr(0, half));
     EXPECT_TRUE(inner == bytes.substr(half));
+}
+
+TEST(NearbyReads, ServesEveryReadAsTheSourceAndSmallNearbyOnesFromOneBlock) {
+    std::string bytes(3 * NearbyReads::kBlock + 1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 / 5);
+    auto source = std::make_shared<CountingSource>(bytes);
+    const NearbyReads reads(source);
+
+    std::mt19937 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        // Small and large reads, across block boundaries and up to the end.
+        const size_t length = random() % 3 ? random() % 200 : random() % (2 * NearbyReads::kSmall);
+        const uint64_t offset = random() % (bytes.size() - length + 1);
+        std::string got(length, '?');
+        reads.Read(offset, got.data(), length);
+        ASSERT_TRUE(got == bytes.substr(offset, length)) << offset << " " << length;
+    }
+
+    const NearbyReads fresh(source);
+    const uint64_t block = 2 * NearbyReads::kBlock;
+    source->bytesRead = 0;
+    for (uint64_t offset : {block + 5, block + 900, block + 40, uint64_t{9}, block + 3000}) {
+        char got[32];
+        fresh.Read(offset, got, sizeof got);
+        EXPECT_EQ(std::string(got, sizeof got), bytes.substr(offset, sizeof got));
+    }
+    // Two blocks are kept: the one in use and the one before it.
+    EXPECT_EQ(source->bytesRead, 2 * NearbyReads::kBlock);
 }
 
 TEST(FileSource, ReadsTheFileAndNamesOneThatCannotBeOpened) {
