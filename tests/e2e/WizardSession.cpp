@@ -17,9 +17,15 @@ std::string Wizard::RichText(WizardId id) const {
 }
 
 WizardId Wizard::Page() const {
-    for (WizardId panel : {WizardId::PanelUninstall, WizardId::Panel1, WizardId::Panel2, WizardId::Panel3,
-                           WizardId::Panel4, WizardId::Panel5, WizardId::Panel6})
-        if (IsVisible(Control(window, panel))) return panel;
+    // Between two pages none shows for a moment: the wizard hides one before it shows the next.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    do {
+        for (WizardId panel :
+             {WizardId::PanelUninstall, WizardId::Panel1, WizardId::Panel2, WizardId::Panel3,
+              WizardId::Panel4, WizardId::Panel5, WizardId::Panel6})
+            if (IsVisible(Control(window, panel))) return panel;
+        Sleep(20);
+    } while (std::chrono::steady_clock::now() < deadline);
     throw std::runtime_error("the wizard shows no page");
 }
 
