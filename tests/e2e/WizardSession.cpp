@@ -17,7 +17,7 @@ std::string Wizard::RichText(WizardId id) const {
 }
 
 WizardId Wizard::Page() const {
-    // Between two pages none shows for a moment: the wizard hides one before it shows the next.
+    // A busy wizard may not show its next page yet: wait for one rather than fail.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     do {
         for (WizardId panel :
