@@ -112,18 +112,28 @@ TEST(Wizard, ShowsTheLicensePageOnlyWithALicenseAndDecliningAsksToLeave) {
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
 }
 
-TEST(Wizard, ProposesTheDestinationOnItsOwnDriveAndBrowsingReplacesTheSummary) {
+TEST(Wizard, ProposesTheDestinationOnTheDriveItRunsFrom) {
     Project project;
     project.destination = "C:\\wizard-drive\\target";
     const CompiledSetup setup = MakeSetup("wizard-drive", project);
-    FreshFolder("wizard-drive\\target");
     Wizard wizard(OnSecondDrive(setup.path));
     EXPECT_EQ(wizard.Field(WizardId::EditFolder), "E:\\wizard-drive\\target\\");
+}
+
+TEST(Wizard, BrowsingAddsTheProjectToTheChosenFolderAndReplacesTheSummary) {
+    // The script names drive C:; the setup runs from the work folder's drive.
+    const std::string target = FreshFolder("wizard-browse\\target");
+    Project project;
+    project.destination = "C:" + target.substr(2, target.size() - 3);
+    const CompiledSetup setup = MakeSetup("wizard-browse", project);
+    FreshFolder("wizard-browse\\target");
+    Wizard wizard(setup.path);
+    EXPECT_EQ(wizard.Field(WizardId::EditFolder), target);
     wizard.Press(WizardId::ButNext);
 
     // The browser starts at the folder shown, and the project's name is added to the
     // folder chosen each time.
-    std::string folder = "wizard-drive\\target";
+    std::string folder = "wizard-browse\\target";
     for (const char* selected : {"target", "My Project"}) {
         Click(wizard[WizardId::ButBrowser]);
         HWND browser = WaitForFolderBrowser(wizard.process);
@@ -133,11 +143,10 @@ TEST(Wizard, ProposesTheDestinationOnItsOwnDriveAndBrowsingReplacesTheSummary) {
         WaitUntilGone(browser);
         Sync(wizard.window);
         folder += "\\My Project";
-        const std::string shown = "E:\\" + folder + "\\";
+        const std::string shown = FreshFolder(folder);
         EXPECT_EQ(wizard.Field(WizardId::EditFolder), shown);
         EXPECT_EQ(wizard.RichText(WizardId::RichEditReady),
                   "Destination Location = " + shown + "\n\nStart Menu Folder = \nDesktop ShortCut = \n");
-        FreshFolder(folder);
     }
 }
 
