@@ -132,6 +132,11 @@ double Figures::Median(const std::string& name) const {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double Figures::Min(const std::string& name) const {
+    const std::vector<double>& values = values_.at(name);
+    return *std::min_element(values.begin(), values.end());
+}
+
 double Figures::Max(const std::string& name) const {
     const std::vector<double>& values = values_.at(name);
     return *std::max_element(values.begin(), values.end());

@@ -51,6 +51,7 @@ public:
     void Add(const std::string& name, double value) { values_[name].push_back(value); }
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
     double Median(const std::string& name) const;
+    double Min(const std::string& name) const;
     double Max(const std::string& name) const;
 
 private:

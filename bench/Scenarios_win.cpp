@@ -207,6 +207,8 @@ void PayloadBench::Start(Figures& figures, int rounds, const std::string& other,
         figures.Add("start.ours", started[0].seconds);
         figures.Add("peak.start.ours", started[0].peakMiB);
         figures.Add("start." + otherName, started[1].seconds);
+        // Both starts of a round met the same load on this shared machine.
+        figures.Add("start.ratio." + otherName, started[0].seconds / started[1].seconds);
         figures.Add("peak.start." + otherName, started[1].peakMiB);
         std::printf("%s start round %d: ours %.3f s (peak %.1f MiB), %s %.3f s (peak %.1f MiB)\n",
                     payload_.name.c_str(), round, started[0].seconds, started[0].peakMiB,
