@@ -4,6 +4,8 @@
 //   bench_driver compile FILES LIMIT ICON   compiling through the builder window
 //   bench_driver start FILES LIMIT ICON     a setup of FILES against one with no files
 //   bench_driver install FILES LIMIT ICON   installing and uninstalling through the wizard
+//   bench_driver builder FILES LIMIT ICON   the builder's file list: adding FILES through the
+//                                           open dialog, and a start that loads them
 //   bench_driver table TABLE_FILE LIMIT ICON {NAME FILES NSIS_SETUP MAKENSIS_SECONDS
 //   MAKENSIS_PEAK_MIB}...
 //                                           every row against NSIS: Markdown tables, printed
@@ -64,6 +66,16 @@ int InstallMode(PayloadBench& bench) {
     std::printf("setup's peak working set: %.1f MiB (target: below 128 MiB)\n", figures.Max("peak.install.ours"));
     PrintRatio(figures, "uninstall, OK to \"Uninstall Successful.\" (median)", "uninstall.ours",
                "uninstall.limit", "1.5 at most");
+    return 0;
+}
+
+int BuilderMode(PayloadBench& bench) {
+    Figures figures;
+    bench.Compile(figures, 1);
+    bench.StartupLoad(figures, kRounds);
+    std::printf("adding every file through the open dialog: dialog %.2f s, builder %.2f s\n",
+                figures.Median("add.dialog"), figures.Median("add.builder"));
+    PrintRatio(figures, "builder start (median)", "load.project", "load.empty", "responsive");
     return 0;
 }
 
@@ -169,6 +181,7 @@ int main(int argc, char** argv) {
         if (mode == "compile") return CompileMode(bench);
         if (mode == "start") return StartMode(bench);
         if (mode == "install") return InstallMode(bench);
+        if (mode == "builder") return BuilderMode(bench);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_driver: %s\n", error.what());
