@@ -76,7 +76,7 @@ matter, not the seconds.
   75 ms pause); NSIS `Uninstall.exe /S _?=…` from start to end; the copy limit deletes the files.
 - setup size overhead: the setup's size less the payload's.
 - peak memory: the builder's and the setup's peak working set; makensis's largest resident set;
-  the NSIS setup's peak working set, looked at every 5 ms.
+  the NSIS setup's peak working set, looked at every 25 ms.
 NOTES
     echo
     cat "$data/table.md"
