@@ -4,8 +4,12 @@
 //   bench_driver compile FILES LIMIT ICON   compiling through the builder window
 //   bench_driver start FILES LIMIT ICON     a setup of FILES against one with no files
 //   bench_driver install FILES LIMIT ICON   installing and uninstalling through the wizard
-//   bench_driver table LIMIT ICON {NAME FILES NSIS_SETUP MAKENSIS_SECONDS MAKENSIS_PEAK_MIB}...
-//                                           every row against NSIS, as one Markdown table
+//   bench_driver builder FILES LIMIT ICON   the builder's file list: adding FILES through the
+//                                           open dialog, and a start that loads them
+//   bench_driver table TABLE_FILE LIMIT ICON {NAME FILES NSIS_SETUP MAKENSIS_SECONDS
+//   MAKENSIS_PEAK_MIB}...
+//                                           every row against NSIS: Markdown tables, printed
+//                                           and written to TABLE_FILE
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +49,9 @@ int StartMode(PayloadBench& bench) {
     const std::string empty = e2e::MakeSetup("start-empty", e2e::Project{}).path;
     bench.Start(figures, kStartRounds, empty, "empty", true);
     PrintRatio(figures, "setup start to its first page (median)", "start.ours", "start.empty", "1.5 at most");
+    std::printf("median of the rounds' ratios %.2f; best starts: %.3f s and %.3f s, ratio %.2f\n",
+                figures.Median("start.ratio.empty"), figures.Min("start.ours"), figures.Min("start.empty"),
+                figures.Min("start.ours") / figures.Min("start.empty"));
     std::printf("peak working set at the first page: %.1f MiB with the payload, %.1f MiB without\n",
                 figures.Max("peak.start.ours"), figures.Max("peak.start.empty"));
     return 0;
@@ -59,6 +66,16 @@ int InstallMode(PayloadBench& bench) {
     std::printf("setup's peak working set: %.1f MiB (target: below 128 MiB)\n", figures.Max("peak.install.ours"));
     PrintRatio(figures, "uninstall, OK to \"Uninstall Successful.\" (median)", "uninstall.ours",
                "uninstall.limit", "1.5 at most");
+    return 0;
+}
+
+int BuilderMode(PayloadBench& bench) {
+    Figures figures;
+    bench.Compile(figures, 1);
+    bench.StartupLoad(figures, kRounds);
+    std::printf("adding every file through the open dialog: dialog %.2f s, builder %.2f s\n",
+                figures.Median("add.dialog"), figures.Median("add.builder"));
+    PrintRatio(figures, "builder start (median)", "load.project", "load.empty", "responsive");
     return 0;
 }
 
@@ -86,7 +103,7 @@ std::string RatioCell(const Figures& figures, const std::string& a, const std::s
     return text;
 }
 
-void PrintTable(const std::vector<std::pair<PayloadBench*, Figures>>& payloads) {
+void PrintTables(std::FILE* out, const std::vector<std::pair<PayloadBench*, Figures>>& payloads) {
     const TableRow rows[] = {{"compile", "compile", "s"},
                              {"setup start, to the first page", "start", "s"},
                              {"install", "install", "s"},
@@ -94,33 +111,40 @@ void PrintTable(const std::vector<std::pair<PayloadBench*, Figures>>& payloads) 
                              {"setup size overhead", "size", "KiB"},
                              {"peak memory, compile", "peak.compile", "MiB"},
                              {"peak memory, install", "peak.install", "MiB"}};
-    std::printf("| payload | row | ours | NSIS | copy limit | ours / limit | NSIS / limit | ours / NSIS |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    std::fprintf(out,
+                 "| payload | row | ours | NSIS | copy limit | ours / limit | NSIS / limit | ours "
+                 "/ NSIS |\n");
+    std::fprintf(out, "|---|---|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& [bench, figures] : payloads) {
         for (const TableRow& row : rows) {
             const std::string ours = std::string(row.row) + ".ours", nsis = std::string(row.row) + ".nsis",
                               limit = std::string(row.row) + ".limit";
-            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", bench->Name().c_str(), row.label,
-                        Cell(figures, ours, row.unit).c_str(), Cell(figures, nsis, row.unit).c_str(),
-                        Cell(figures, limit, row.unit).c_str(), RatioCell(figures, ours, limit).c_str(),
-                        RatioCell(figures, nsis, limit).c_str(), RatioCell(figures, ours, nsis).c_str());
+            std::fprintf(
+                out, "| %s | %s | %s | %s | %s | %s | %s | %s |\n", bench->Name().c_str(),
+                row.label, Cell(figures, ours, row.unit).c_str(),
+                Cell(figures, nsis, row.unit).c_str(), Cell(figures, limit, row.unit).c_str(),
+                RatioCell(figures, ours, limit).c_str(), RatioCell(figures, nsis, limit).c_str(),
+                RatioCell(figures, ours, nsis).c_str());
         }
     }
-    std::printf("\nThe builder's file list (ours only):\n\n");
-    std::printf("| payload | adding every file through the open dialog: dialog | then the builder | "
-                "builder start loading the project | builder start without one |\n");
-    std::printf("|---|---:|---:|---:|---:|\n");
+    std::fprintf(out, "\nThe builder's file list (ours only):\n\n");
+    std::fprintf(
+        out,
+        "| payload | adding every file through the open dialog: dialog | then the builder | "
+        "builder start loading the project | builder start without one |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|\n");
     for (const auto& [bench, figures] : payloads)
-        std::printf("| %s | %s | %s | %s | %s |\n", bench->Name().c_str(), Cell(figures, "add.dialog", "s").c_str(),
-                    Cell(figures, "add.builder", "s").c_str(), Cell(figures, "load.project", "s").c_str(),
-                    Cell(figures, "load.empty", "s").c_str());
+        std::fprintf(
+            out, "| %s | %s | %s | %s | %s |\n", bench->Name().c_str(),
+            Cell(figures, "add.dialog", "s").c_str(), Cell(figures, "add.builder", "s").c_str(),
+            Cell(figures, "load.project", "s").c_str(), Cell(figures, "load.empty", "s").c_str());
 }
 
 int TableMode(int argc, char** argv) {
-    const std::string limit = argv[2], icon = argv[3];
+    const std::string tableFile = argv[2], limit = argv[3], icon = argv[4];
     std::vector<std::pair<PayloadBench*, Figures>> payloads;
     std::vector<std::unique_ptr<PayloadBench>> benches;
-    for (int i = 4; i + 5 <= argc; i += 5) {
+    for (int i = 5; i + 5 <= argc; i += 5) {
         const std::string nsis = argv[i + 2];
         benches.push_back(std::make_unique<PayloadBench>(Payload{argv[i], argv[i + 1]}, limit, icon));
         PayloadBench& bench = *benches.back();
@@ -135,7 +159,11 @@ int TableMode(int argc, char** argv) {
         payloads.emplace_back(&bench, std::move(figures));
     }
     std::printf("\n");
-    PrintTable(payloads);
+    PrintTables(stdout, payloads);
+    std::FILE* out = std::fopen(tableFile.c_str(), "w");
+    if (!out) throw std::runtime_error("cannot write " + tableFile);
+    PrintTables(out, payloads);
+    std::fclose(out);
     return 0;
 }
 
@@ -144,7 +172,7 @@ int TableMode(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        if (mode == "table" && argc >= 9) return TableMode(argc, argv);
+        if (mode == "table" && argc >= 10) return TableMode(argc, argv);
         if (argc != 5) {
             std::fprintf(stderr, "usage: see bench/BenchDriver_win.cpp\n");
             return 2;
@@ -153,6 +181,7 @@ int main(int argc, char** argv) {
         if (mode == "compile") return CompileMode(bench);
         if (mode == "start") return StartMode(bench);
         if (mode == "install") return InstallMode(bench);
+        if (mode == "builder") return BuilderMode(bench);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_driver: %s\n", error.what());

@@ -16,8 +16,9 @@ DWORD ProcessOfWindow(HWND window) {
     return owner;
 }
 
-// Working sets are looked at this often while a program runs to its end.
-constexpr auto kPeakInterval = std::chrono::milliseconds(5);
+// Working sets are looked at this often while a program runs to its end: seldom, as each look
+// asks the wineserver that the program needs too.
+constexpr auto kPeakInterval = std::chrono::milliseconds(25);
 
 }  // namespace
 
@@ -39,23 +40,14 @@ void SyncLong(HWND window) {
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10 * 60 * 1000, &ignored);
 }
 
-HWND VisibleWindowOf(DWORD process, const std::function<bool(HWND)>& wanted) {
-    struct Search {
-        DWORD process;
-        const std::function<bool(HWND)>& wanted;
-        HWND found;
-    } search{process, wanted, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            if (ProcessOfWindow(window) != s.process || !IsWindowVisible(window) ||
-                !IsWindowEnabled(window) || !s.wanted(window))
-                return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+HWND VisibleWindowOf(DWORD process, const char* windowClass, const std::function<bool(HWND)>& wanted) {
+    // The system picks the windows of the class, in one request.
+    for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, windowClass, nullptr))
+        if (ProcessOfWindow(window) == process && IsWindowVisible(window) && IsWindowEnabled(window) &&
+            (!wanted || wanted(window)))
+            return window;
+    return nullptr;
 }
 
 uint64_t FileBytes(const std::string& path) {
@@ -130,6 +122,11 @@ double Figures::Median(const std::string& name) const {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Figures::Min(const std::string& name) const {
+    const std::vector<double>& values = values_.at(name);
+    return *std::min_element(values.begin(), values.end());
 }
 
 double Figures::Max(const std::string& name) const {

@@ -16,16 +16,20 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start);
 
-// Polls `done` every `interval` until it holds; throws with `what` after `timeout`.
+// Polls `done` every `interval` until it holds; throws with `what` after `timeout`. Under Wine
+// every look at another process's windows asks the one wineserver, which the measured program
+// needs too: looks are few and cheap, or the program measured would wait for them.
 void PollUntil(const std::function<bool()>& done, const char* what,
-               std::chrono::milliseconds interval = std::chrono::milliseconds(2),
+               std::chrono::milliseconds interval = std::chrono::milliseconds(5),
                std::chrono::milliseconds timeout = std::chrono::minutes(10));
 
 // Returns once the window's thread has handled everything it was busy with, however long.
 void SyncLong(HWND window);
 
-// A visible, enabled top-level window of the process for which `wanted` holds, or none.
-HWND VisibleWindowOf(DWORD process, const std::function<bool(HWND)>& wanted);
+// A visible, enabled top-level window of the process of that class for which `wanted` holds
+// (when given), or none.
+HWND VisibleWindowOf(DWORD process, const char* windowClass,
+                     const std::function<bool(HWND)>& wanted = {});
 
 // The size of a file; throws when it is missing.
 uint64_t FileBytes(const std::string& path);
@@ -51,6 +55,7 @@ public:
     void Add(const std::string& name, double value) { values_[name].push_back(value); }
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
     double Median(const std::string& name) const;
+    double Min(const std::string& name) const;
     double Max(const std::string& name) const;
 
 private:

@@ -15,7 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr char kBuilderWindow[] = "TFormCreating";
 constexpr char kBuilderCaption[] = "Kolvane Installer version Beta 2.0";
+constexpr char kOurWizard[] = "TFormInstall";
 constexpr char kProduct[] = "Bench";
 constexpr int kFileNameBox = 0x47C;  // the open dialog's file-name box
 constexpr char kNsisUninstaller[] = "Uninstall.exe";
@@ -30,13 +32,11 @@ std::string Argument(std::string path) {
     return "\"" + path + "\"";
 }
 
-bool IsClass(HWND window, const char* name) { return ClassOf(window) == name; }
-
 HWND WaitForVisible(DWORD process, const char* windowClass, std::chrono::milliseconds interval) {
     HWND found = nullptr;
     PollUntil(
         [&] {
-            found = VisibleWindowOf(process, [&](HWND w) { return IsClass(w, windowClass); });
+            found = VisibleWindowOf(process, windowClass);
             return found != nullptr;
         },
         windowClass, interval);
@@ -48,7 +48,7 @@ HWND WaitForBox(DWORD process, HWND previous) {
     HWND box = nullptr;
     PollUntil(
         [&] {
-            box = VisibleWindowOf(process, [&](HWND w) { return w != previous && IsClass(w, "#32770"); });
+            box = VisibleWindowOf(process, "#32770", [&](HWND w) { return w != previous; });
             return box != nullptr;
         },
         "a message box");
@@ -69,17 +69,18 @@ void Close(Process& process, HWND window) {
     if (!process.WaitForExit(std::chrono::minutes(5))) throw std::runtime_error("a program does not end");
 }
 
-// Starts a program and times it until a window for which `shown` holds is visible and has
-// handled everything it was busy with; the peak working set then.
+// Times a program from its start until a window of that class for which `shown` holds (when
+// given) is visible and has handled everything it was busy with; the peak working set then.
 struct Started {
     double seconds;
     double peakMiB;
 };
-Started TimeStart(Process& process, Clock::time_point begin, const std::function<bool(HWND)>& shown) {
+Started TimeStart(Process& process, Clock::time_point begin, const char* windowClass,
+                  const std::function<bool(HWND)>& shown = {}) {
     HWND window = nullptr;
     PollUntil(
         [&] {
-            window = VisibleWindowOf(process.Id(), shown);
+            window = VisibleWindowOf(process.Id(), windowClass, shown);
             return window != nullptr;
         },
         "the first page", 1ms);
@@ -87,12 +88,11 @@ Started TimeStart(Process& process, Clock::time_point begin, const std::function
     return {SecondsSince(begin), PeakMiB(process.Id())};
 }
 
-bool IsOurWizard(HWND window) { return IsClass(window, "TFormInstall"); }
 // The NSIS wizard's first page: its dialog with the "Next" button, not the window that
 // shows the package check's progress.
 bool IsNsisPage(HWND window) {
     HWND next = GetDlgItem(window, IDOK);
-    return IsClass(window, "#32770") && next && IsWindowVisible(next);
+    return next && IsWindowVisible(next);
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void PayloadBench::Compile(Figures& figures, int rounds) {
     builderFolder_ = FreshFolder(payload_.name + "\\builder");
     const std::string out = FreshFolder(payload_.name + "\\out");
     Process builder(CopyProgram(builderFolder_));
-    HWND window = builder.WaitForWindow("TFormCreating", kBuilderCaption);
+    HWND window = builder.WaitForWindow(kBuilderWindow, kBuilderCaption);
     auto field = [&](BuilderId id) { return Control(window, id); };
     SetText(field(BuilderId::EditFolder), out.substr(0, out.size() - 1));
     SetText(field(BuilderId::EditProduct), kProduct);
@@ -175,15 +175,14 @@ void PayloadBench::Compile(Figures& figures, int rounds) {
 
 void PayloadBench::StartupLoad(Figures& figures, int rounds) {
     const std::string empty = FreshFolder(payload_.name + "\\builder-empty");
-    auto isBuilder = [](HWND w) { return IsClass(w, "TFormCreating"); };
     for (int round = 1; round <= rounds; ++round) {
         double seconds[2];
         for (int loads = 0; loads < 2; ++loads) {
             const std::string program = CopyProgram(loads ? builderFolder_ : empty);
             const auto begin = Clock::now();
             Process builder(program);
-            seconds[loads] = TimeStart(builder, begin, isBuilder).seconds;
-            Close(builder, VisibleWindowOf(builder.Id(), isBuilder));
+            seconds[loads] = TimeStart(builder, begin, kBuilderWindow).seconds;
+            Close(builder, VisibleWindowOf(builder.Id(), kBuilderWindow));
         }
         figures.Add("load.empty", seconds[0]);
         figures.Add("load.project", seconds[1]);
@@ -200,13 +199,16 @@ void PayloadBench::Start(Figures& figures, int rounds, const std::string& other,
             const bool ours = which == 0 || otherIsOurs;
             const auto begin = Clock::now();
             Process setup(which == 0 ? setup_ : other);
-            started[which] = TimeStart(setup, begin, ours ? IsOurWizard : IsNsisPage);
+            started[which] = ours ? TimeStart(setup, begin, kOurWizard)
+                                  : TimeStart(setup, begin, "#32770", IsNsisPage);
             // The wizard's close asks nothing on its first page; the peer's would ask.
-            if (ours) Close(setup, VisibleWindowOf(setup.Id(), IsOurWizard));
+            if (ours) Close(setup, VisibleWindowOf(setup.Id(), kOurWizard));
         }
         figures.Add("start.ours", started[0].seconds);
         figures.Add("peak.start.ours", started[0].peakMiB);
         figures.Add("start." + otherName, started[1].seconds);
+        // Both starts of a round met the same load on this shared machine.
+        figures.Add("start.ratio." + otherName, started[0].seconds / started[1].seconds);
         figures.Add("peak.start." + otherName, started[1].peakMiB);
         std::printf("%s start round %d: ours %.3f s (peak %.1f MiB), %s %.3f s (peak %.1f MiB)\n",
                     payload_.name.c_str(), round, started[0].seconds, started[0].peakMiB,
@@ -224,7 +226,7 @@ struct Timed {
 // "Next >" up to "Install", then from its press to the final page.
 Timed InstallThroughWizard(const std::string& setup, const std::string& destination) {
     Process process(setup, "/D=" + destination);
-    HWND window = process.WaitForWindow("TFormInstall");
+    HWND window = process.WaitForWindow(kOurWizard);
     HWND next = Control(window, WizardId::ButNext);
     while (Text(next) != "Install") ClickAndWait(next);
     std::this_thread::sleep_for(kReadingTime);
@@ -233,7 +235,7 @@ Timed InstallThroughWizard(const std::string& setup, const std::string& destinat
     Click(next);
     PollUntil([&] { return IsWindowVisible(finalPage) != FALSE; }, "the final page");
     const Timed timed{SecondsSince(start), PeakMiB(process.Id())};
-    if (VisibleWindowOf(process.Id(), [](HWND w) { return IsClass(w, "#32770"); }))
+    if (VisibleWindowOf(process.Id(), "#32770"))
         throw std::runtime_error("the install showed a message:\n" + process.DescribeWindows());
     SetChecked(Control(window, WizardId::CheckExecute), false);
     Sync(window);
@@ -246,7 +248,7 @@ Timed InstallThroughWizard(const std::string& setup, const std::string& destinat
 double UninstallThroughWizard(const std::string& destination) {
     const std::string uninstaller = destination + "Uninstall0.exe";
     Process process(uninstaller);
-    HWND window = process.WaitForWindow("TFormInstall");
+    HWND window = process.WaitForWindow(kOurWizard);
     Click(Control(window, WizardId::ButNext));
     HWND question = WaitForBox(process.Id(), nullptr);
     const auto start = Clock::now();

@@ -8,7 +8,7 @@ packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     wine64 fonts-wine xvfb xauth imagemagick x11-utils
-    python3 python3-pefile icoutils nsis binutils osslsigncode openssl
+    python3 python3-pefile icoutils nsis binutils osslsigncode openssl time
 )
 
 missing=()

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Side by side with a peer installer builder (NSIS, as Debian packages it) and the copy limit,
+# on two payloads made here: 200 files of 512 MiB in all, and 2,000 small files of 20 MiB in
+# all, random bytes. Builds what it needs, measures every row in one run (medians of five
+# rounds; nine for starts) and prints one table, which it also writes to bench/RESULTS.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit
+source bench/bench-wine.sh
+small=$data/small
+bench/bench-files.sh "$small" 2000 $((20 << 20))
+
+# The NSIS project of a folder: the same files, a desktop link, an uninstaller and its entry
+# in the list of installed programs, nothing compressed.
+nsis_project() {  # nsis_project FOLDER SETUP
+    local key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench' names
+    names=$(cd "$1" && ls)
+    printf 'Unicode true\nTarget amd64-unicode\nSetCompress off\nName "Bench"\n'
+    printf 'OutFile "%s"\nInstallDir "$PROGRAMFILES64\\Bench"\nRequestExecutionLevel admin\n' "$2"
+    printf 'Page directory\nPage instfiles\nUninstPage uninstConfirm\nUninstPage instfiles\n'
+    printf 'Section\n  SetOutPath "$INSTDIR"\n'
+    for name in $names; do printf '  File "%s/%s"\n' "$1" "$name"; done
+    printf '  WriteUninstaller "$INSTDIR\\Uninstall.exe"\n'
+    printf '  CreateShortCut "$DESKTOP\\Bench.lnk" "$INSTDIR\\%s"\n' "$(echo "$names" | head -1)"
+    printf '  WriteRegStr HKLM "%s" "DisplayName" "Bench 1"\n' "$key"
+    printf '  WriteRegStr HKLM "%s" "UninstallString" "$INSTDIR\\Uninstall.exe"\n' "$key"
+    printf 'SectionEnd\nSection "Uninstall"\n'
+    for name in $names; do printf '  Delete "$INSTDIR\\%s"\n' "$name"; done
+    printf '  Delete "$DESKTOP\\Bench.lnk"\n  DeleteRegKey HKLM "%s"\n' "$key"
+    printf '  Delete "$INSTDIR\\Uninstall.exe"\nSectionEnd\n'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+payloads=()
+for payload in large small; do
+    folder=$files
+    [ "$payload" = small ] && folder=$small
+    work=$data/nsis-$payload
+    rm -rf "$work" && mkdir -p "$work"
+    nsis_project "$folder" "$work/setup.exe" >"$work/setup.nsi"
+    for round in 1 2 3 4 5; do
+        rm -f "$work/setup.exe" && sync
+        /usr/bin/time -f '%e %M' -a -o "$work/makensis.times" makensis -V1 "$work/setup.nsi" >/dev/null
+    done
+    seconds=$(cut -d' ' -f1 "$work/makensis.times" | median)
+    peak=$(cut -d' ' -f2 "$work/makensis.times" | sort -g | tail -1)
+    payloads+=("$payload" "$(windows_path "$folder")\\" "$(windows_path "$work/setup.exe")" "$seconds"
+               "$(awk -v kib="$peak" 'BEGIN { printf "%.1f", kib / 1024 }')")
+done
+
+bench_driver table "$(windows_path "$data")\\table.md" "$limit" "$icon" "${payloads[@]}"
+{
+    echo "# Side by side with NSIS and the copy limit"
+    echo
+    echo "Measured $(date -u +%Y-%m-%d) by \`bench/peer-bench.sh\` on $(nproc) cores and" \
+         "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) of memory shared with other" \
+         "work, under $(/usr/lib/wine/wine64 --version) (wine64), against makensis $(makensis -VERSION) (Debian's nsis)."
+    cat <<'NOTES'
+Payloads: 200 files of random bytes totalling 512 MiB ("large"), 2,000 files totalling 20 MiB
+("small"). Medians of five rounds, nine for starts; the machine is noisy, so ratios of one run
+matter, not the seconds.
+
+- compile: ours from pressing "Compile" in the builder window to its final message; NSIS is
+  `makensis` (`Unicode true`, `Target amd64-unicode`, `SetCompress off`, the same files, a
+  desktop link, an uninstaller and its entry), run natively; the copy limit concatenates the
+  same files into one by a minimal Win32 program under wine64.
+- setup start: from starting the setup to its first page shown and idle (NSIS checks its
+  package first).
+- install: ours from pressing "Install" to the final page, pressed after two seconds on the
+  pages (the setup checks its own file meanwhile); NSIS `/S /D=…` from start to end; the copy
+  limit copies the files into a folder.
+- uninstall: ours from the confirmation's OK to "Uninstall Successful." (with its specified
+  75 ms pause); NSIS `Uninstall.exe /S _?=…` from start to end; the copy limit deletes the files.
+- setup size overhead: the setup's size less the payload's.
+- peak memory: the builder's and the setup's peak working set; makensis's largest resident set;
+  the NSIS setup's peak working set, looked at every 25 ms.
+NOTES
+    echo
+    cat "$data/table.md"
+} >bench/RESULTS.md
+cat bench/RESULTS.md
