@@ -32,7 +32,8 @@ struct SharedReadBuffer {
     std::atomic<bool> busy{false};
     std::unique_ptr<char[]> bytes;  // made by the first pass that borrows it
 };
-SharedReadBuffer sharedReadBuffer;
+// Never destroyed: a background scan may still read into it while the program ends.
+SharedReadBuffer& sharedReadBuffer = *new SharedReadBuffer;
 
 class ReadBuffer {
   public:
@@ -61,6 +62,7 @@ class ReadBuffer {
 }  // namespace
 
 void PackageImage::Assign(std::string bytes) {
+    pendingIndex_ = {};
     source_.reset();
     buffers_.clear();
     pieces_.clear();
@@ -78,7 +80,24 @@ void PackageImage::Assign(std::shared_ptr<const ByteSource> source) {
     size_ = source_->Size();
     pieces_.push_back({kSource, 0, size_});
     pieceStarts_.push_back(0);
-    IndexMarkersIn(0, size_);
+    if (size_ < kBackgroundIndexFrom) {
+        IndexMarkersIn(0, size_);
+        return;
+    }
+    // The scan reads the source, which is never written, and nothing of the image itself.
+    pendingIndex_ =
+        std::async(std::launch::async, [source = source_, size = size_] {
+            return ScanForMarkers(0, size, size, [&source](uint64_t pos, char* to, size_t length) {
+                source->Read(pos, to, length);
+            });
+        }).share();
+}
+
+void PackageImage::WaitForIndex() const {
+    if (!pendingIndex_.valid()) return;
+    // A failed scan stays pending: every later call throws its error again.
+    AddToIndex(0, pendingIndex_.get());
+    pendingIndex_ = {};
 }
 
 PackageImage::Location PackageImage::Locate(uint64_t pos) const {
@@ -94,6 +113,7 @@ uint8_t PackageImage::ByteAt(uint64_t pos) const {
 }
 
 void PackageImage::SetByte(uint64_t pos, uint8_t value) {
+    WaitForIndex();
     const Location at = Locate(pos);
     if (pieces_[at.piece].buffer == kSource) {
         // The source is never written: the byte gets a buffer of its own.
@@ -110,6 +130,7 @@ void PackageImage::SetByte(uint64_t pos, uint8_t value) {
 
 void PackageImage::Append(std::string bytes) {
     if (bytes.empty()) return;
+    WaitForIndex();
     const uint64_t oldSize = size_;
     pieces_.push_back({buffers_.size(), 0, bytes.size()});
     pieceStarts_.push_back(oldSize);
@@ -143,6 +164,7 @@ void PackageImage::RecountPieceStarts() {
 
 void PackageImage::Erase(uint64_t pos, uint64_t count) {
     if (pos >= size_ || count == 0) return;
+    WaitForIndex();
     count = std::min(count, size_ - pos);
     const size_t first = SplitAt(pos);
     const size_t last = SplitAt(pos + count);
@@ -225,6 +247,7 @@ bool PackageImage::Follows(const Marker& marker, std::string_view rest) const {
 }
 
 std::optional<uint64_t> PackageImage::FindFirst(MarkerKind kind, std::string_view rest) const {
+    WaitForIndex();
     // Only a marker whose indexed bytes begin with the rest's first ones can match.
     return (kind == MarkerKind::Start ? starts_ : ends_)
         .First(rest.substr(0, kNameBytes),
@@ -245,25 +268,38 @@ void PackageImage::ReindexChanged(uint64_t from, uint64_t to) {
 void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
     to = std::min(to, size_);
     if (from >= to) return;
+    AddToIndex(from,
+               ScanForMarkers(from, to, size_, [this](uint64_t pos, char* into, size_t length) {
+                   CopyOut(pos, length, into);
+               }));
+}
+
+void PackageImage::AddToIndex(uint64_t from, const FoundMarkers& found) const {
+    // Nothing is indexed among the found ones' positions, so each batch slots in whole.
+    starts_.Insert(starts_.FirstAtOrAfter(from), found.starts);
+    ends_.Insert(ends_.FirstAtOrAfter(from), found.ends);
+}
+
+PackageImage::FoundMarkers PackageImage::ScanForMarkers(uint64_t from, uint64_t to, uint64_t size,
+                                                        const ReadAt& read) {
     // Windows of the image, each read with the bytes that the markers beginning in it cover.
     constexpr size_t kReach = kPrefixLength + kNameBytes;
     const size_t window = static_cast<size_t>(std::min<uint64_t>(kReadChunk, to - from));
     static_assert(kReadChunk + kReach - 1 <= ReadBuffer::kSize);
     const ReadBuffer buffer;
     char* const bytes = buffer.Data();
-    std::vector<Marker> newStarts;
-    std::vector<Marker> newEnds;
+    FoundMarkers markers;
     PrefixesFound found;
     for (uint64_t begin = from; begin < to; begin += window) {
         const size_t firstBytes = static_cast<size_t>(std::min<uint64_t>(window, to - begin));
         const size_t length =
-            static_cast<size_t>(std::min<uint64_t>(firstBytes + kReach - 1, size_ - begin));
-        CopyOut(begin, length, bytes);
+            static_cast<size_t>(std::min<uint64_t>(firstBytes + kReach - 1, size - begin));
+        read(begin, bytes, length);
         found.starts.clear();
         found.ends.clear();
         FindPrefixes(bytes, length, firstBytes, found);
         for (auto [offsets, into] :
-             {std::pair{&found.starts, &newStarts}, std::pair{&found.ends, &newEnds}}) {
+             {std::pair{&found.starts, &markers.starts}, std::pair{&found.ends, &markers.ends}}) {
             for (size_t offset : *offsets) {
                 Marker marker{begin + offset, 0, {}};
                 marker.nameLength =
@@ -273,9 +309,7 @@ void PackageImage::IndexMarkersIn(uint64_t from, uint64_t to) {
             }
         }
     }
-    // Nothing is indexed inside [from, to) at this point, so each batch slots in whole.
-    for (auto [list, batch] : {std::pair{&starts_, &newStarts}, std::pair{&ends_, &newEnds}})
-        list->Insert(list->FirstAtOrAfter(from), *batch);
+    return markers;
 }
 
 }  // namespace kolvane

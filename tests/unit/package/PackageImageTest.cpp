@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "package/Markers.h"
 #include "package/NearbyReads.h"
@@ -389,6 +390,59 @@ TEST(SourceImage, APassInsideAPassKeepsItsOwnBytes) {
         0, half);
     EXPECT_TRUE(outer == bytes.substr(0, half));
     EXPECT_TRUE(inner == bytes.substr(half));
+}
+
+// A source read from the background scan and the test at once: it keeps no counters.
+class StringSource : public ByteSource {
+  public:
+    StringSource(std::string bytes, uint64_t failFrom = UINT64_MAX)
+        : bytes_(std::move(bytes)), failFrom_(failFrom) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    void Read(uint64_t offset, char* to, size_t length) const override {
+        if (offset + length > failFrom_) throw std::runtime_error("Cannot read file \"x\".");
+        std::memcpy(to, bytes_.data() + offset, length);
+    }
+
+  private:
+    std::string bytes_;
+    uint64_t failFrom_;
+};
+
+TEST(SourceImage, ALargeSourceIndexedInTheBackgroundAgreesWithTheModel) {
+    const size_t window = PackageImage::kReadChunk;
+    std::string bytes = "MZA" + std::string(PackageImage::kBackgroundIndexFrom, 'x');
+    // Sections at the front, across a read window's end, and a marker cut off by the end.
+    bytes.replace(
+        10, 0, SectionStartMarker("scriptFile0") + "Project=p" + SectionEndMarker("scriptFile0"));
+    const size_t across = 5 * window - 6;
+    bytes.replace(across, 0,
+                  SectionStartMarker("YourFile7") + "seven" + SectionEndMarker("YourFile7"));
+    bytes += SectionStartMarker("YourFileName7");
+    const std::vector<std::string> names = {"scriptFile0", "YourFile7", "YourFileName7",
+                                            "YourFile8"};
+
+    PackageImage image(std::make_shared<StringSource>(bytes));
+    EXPECT_EQ(image.ByteAt(2), 'A');  // while the scan may still run
+    for (const std::string& name : names) {
+        std::string expected;
+        const bool found = ModelExtract(bytes, name, expected);
+        EXPECT_EQ(Extracted(image, name), found ? expected : "<missing>") << name;
+    }
+    DeleteSection("YourFile7", image);
+    ModelDelete(bytes, "YourFile7");
+    EXPECT_EQ(Extracted(image, "YourFile7"), "<missing>");
+    EXPECT_TRUE(image.ToString() == bytes);
+}
+
+TEST(SourceImage, ALargeSourceThatCannotBeReadFailsEveryLookupAndChange) {
+    const std::string bytes = "MZA" + std::string(PackageImage::kBackgroundIndexFrom, 'x') +
+                              SectionStartMarker("a") + "1" + SectionEndMarker("a");
+    PackageImage image(std::make_shared<StringSource>(bytes, 3 * PackageImage::kReadChunk));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(FindSection(image, "a"), std::runtime_error) << attempt;
+        EXPECT_THROW(DeleteSection("a", image), std::runtime_error) << attempt;
+    }
+    EXPECT_EQ(image.Size(), bytes.size());
 }
 
 TEST(NearbyReads, ServesEveryReadAsTheSourceAndSmallNearbyOnesFromOneBlock) {
