@@ -72,7 +72,11 @@ int main(int argc, char** argv) {
     double bestRead = 1e9, bestLoad = 1e9, bestCopy = 1e9, bestExtract = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         const double read = Seconds([&] { ReadWholeFile(setup); });
-        const double load = Seconds([&] { SelfImage.Assign(OpenFileSource(setup)); });
+        // The scan runs in the background; the first lookup waits for it.
+        const double load = Seconds([&] {
+            SelfImage.Assign(OpenFileSource(setup));
+            FindSection(SelfImage, "none");
+        });
         // Whichever writes second may wait for the first one's writes to reach the disk.
         double copy = 0, extract = 0;
         int extracted = 0;

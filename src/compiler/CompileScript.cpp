@@ -55,14 +55,14 @@ size_t FileCount(const std::vector<std::string>& lines) {
                              " lines; a project has at least " +
                              std::to_string(kLinesBeforeFiles + kLinesAfterFiles));
     const std::string& line = lines[kLinesBeforeFiles - 1];
-    const std::optional<int> count =
+    const int count =
         line.starts_with(k::kCountFiles)
-            ? ParseDecimal(std::string_view(line).substr(k::kCountFiles.size()))
-            : std::nullopt;
-    if (!count || *count < 0)
+            ? ParseDecimal(std::string_view(line).substr(k::kCountFiles.size())).value_or(-1)
+            : -1;
+    if (count < 0)
         RefuseLine(kLinesBeforeFiles - 1, "should be " + Quoted(k::kCountFiles) +
                                               " followed by the number of files: " + Quoted(line));
-    const size_t files = static_cast<size_t>(*count);
+    const size_t files = static_cast<size_t>(count);
     const size_t expected = kLinesBeforeFiles + files + kLinesAfterFiles;
     if (lines.size() != expected)
         throw CompileRefusal("the script has " + std::to_string(lines.size()) + " lines, where " +
