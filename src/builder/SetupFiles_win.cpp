@@ -27,6 +27,12 @@ class Win32TargetFolder : public TargetFolder {
             ThrowFileError("Cannot create file", PathOf(to));
     }
 
+    bool HoldsFile(const std::string& name) const override {
+        const DWORD attributes = GetFileAttributesA(PathOf(name).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    }
+
     void Remove(const std::string& name) noexcept override { DeleteFileA(PathOf(name).c_str()); }
 
     std::string PathOf(const std::string& name) const override { return prefix_ + name; }

@@ -86,7 +86,13 @@ class PosixTargetFolder : public TargetFolder {
     void RenameOver(const std::string& from, const std::string& to) override {
         if (renameat(fd_.Get(), from.c_str(), fd_.Get(), to.c_str()) != 0)
             ThrowErrno("cannot write", Readable(to));
-        pendingFolder = -1;
+        if (from == pendingName) pendingFolder = -1;
+    }
+
+    bool HoldsFile(const std::string& name) const override {
+        struct stat status {};
+        return fstatat(fd_.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(status.st_mode);
     }
 
     void Remove(const std::string& name) noexcept override {

@@ -1,6 +1,6 @@
 #pragma once
 // A file that replaces `target` whole or not at all: written under a temporary name in the
-// target's folder and renamed over the target at the end. Until then the target stays as it
+// target's folder and put in the target's place at the end. Until then the target stays as it
 // was; a file that is not committed is removed. The builder and the command-line compiler
 // write their setups this way, so that a compile that fails half-way leaves neither part of
 // a setup under the product's name nor an earlier setup spoilt.
@@ -20,6 +20,8 @@ class TargetFolder {
     virtual void CreateNew(const std::string& name) = 0;
     // Puts the file `from` in the place of `to`, replacing it; throws on failure.
     virtual void RenameOver(const std::string& from, const std::string& to) = 0;
+    // True when `name` is a plain file (not a folder or a link).
+    virtual bool HoldsFile(const std::string& name) const = 0;
     // Removes the file as far as it can; never throws.
     virtual void Remove(const std::string& name) noexcept = 0;
     // The path under which the platform's file services reach the file.

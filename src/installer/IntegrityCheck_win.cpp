@@ -2,24 +2,28 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <memory>
+
+#include "package/PackageImage.h"
 
 namespace kolvane {
 
 namespace {
 
-constexpr DWORD kReadChunk = 4u << 20;
+// Pages of the buffer count in the working set only once a read fills them, so it is not
+// cleared first; the size is the one every pass over the program's file uses.
+constexpr DWORD kReadChunk = PackageImage::kReadChunk;
 
 Integrity CheckFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Integrity::Damaged;
     ChecksumVerifier verifier;
-    std::vector<char> buffer(kReadChunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     DWORD got = 0;
     bool readable = true;
-    while ((readable = ReadFile(file, buffer.data(), kReadChunk, &got, nullptr) != FALSE) && got > 0)
-        verifier.Add(buffer.data(), got);
+    while ((readable = ReadFile(file, buffer.get(), kReadChunk, &got, nullptr) != FALSE) && got > 0)
+        verifier.Add(buffer.get(), got);
     CloseHandle(file);
     return readable ? verifier.Result() : Integrity::Damaged;
 }
