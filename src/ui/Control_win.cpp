@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "iconchanger/MappedFile.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -189,12 +190,15 @@ void ListBox::Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect)
 int ListBox::Count() const { return static_cast<int>(SendMessageA(Handle(), LB_GETCOUNT, 0, 0)); }
 
 std::string ListBox::Item(int index) const {
-    const LRESULT length = SendMessageA(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    // Asked in UTF-16 and converted here: Wine passes the ANSI form of this message through a
+    // buffer of 512 characters on its stack, which a longer item (a damaged project's line)
+    // overran.
+    const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
-    return text;
+    return iconchanger::WideToAnsi(text);
 }
 
 void ListBox::Add(std::string_view text) {

@@ -97,10 +97,7 @@ struct StoppedLoad {
     int listed;                      // entries in the file list afterwards
 };
 
-// Passes on its own, but run after the rest of the suite the builder's window did not show
-// again after the first load error (twice, on a loaded machine): disabled until that is
-// understood; run it with --gtest_also_run_disabled_tests.
-TEST(BuilderOddInput, DISABLED_ALoadThatCannotGoOnSaysWhyAndKeepsWhatItRead) {
+TEST(BuilderOddInput, ALoadThatCannotGoOnSaysWhyAndKeepsWhatItRead) {
     const std::string folder = FreshFolder("odd-stopped");
     const std::string out = FreshFolder("odd-stopped\\out");
     WriteFileBytes(folder + "here.txt", "here");
@@ -135,8 +132,7 @@ TEST(BuilderOddInput, DISABLED_ALoadThatCannotGoOnSaysWhyAndKeepsWhatItRead) {
         EXPECT_LT(error.text.size(), 300u);
         Screenshot(error.window, std::string("builder-stopped-load-") + std::to_string(c.listed));
         Press(error);
-        // A loaded machine may take its time over the shell's icons for what was read.
-        HWND window = program.WaitForWindow("TFormCreating", kBuilderCaption, std::chrono::seconds(60));
+        HWND window = program.WaitForWindow("TFormCreating", kBuilderCaption);
         EXPECT_EQ(Text(Control(window, BuilderId::EditProduct)), "Odd");
         EXPECT_EQ(ListCount(Control(window, BuilderId::ListView1)), c.listed);
         EXPECT_EQ(Text(Control(window, BuilderId::EditFormat)), "*.*");  // not reached
