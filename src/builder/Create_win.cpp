@@ -63,6 +63,14 @@ Label& TFormCreating::NextCaption(HWND parent, int left, int top, const char* te
 
 void TFormCreating::CreateControls() {
     HWND form = Handle();
+    if (RoleOf(SelfImage) != Role::Builder) {
+        // A setup or an uninstaller never shows this window, and of its controls it uses only
+        // the file list (an uninstaller's installed files): making the other fifty took a
+        // tenth of a second of every start under Wine.
+        ListBox1.Create(form, BuilderId::ListBox1, {}, true);
+        ListBox1.SetVisible(false);
+        return;
+    }
     GroupApplication.Create(form, BuilderId::GroupApplication, {8, 8, 313, 566}, "Setup Configuration");
     GroupBox1.Create(form, BuilderId::GroupBox1, {328, 8, 313, 566}, "Design Form");
     CreateConfigurationGroup();
@@ -187,12 +195,13 @@ void TFormCreating::CreateDesignGroup() {
 }
 
 void TFormCreating::FormCreate() {
+    if (RoleOf(SelfImage) != Role::Builder) return;
     previousProject_ = kInitialProject;
     builderFolder_ = ExecutableFolder();
     EditFolder.SetText(builderFolder_);
     EditImage.SetText(builderFolder_);
     EditSmall.SetText(builderFolder_);
-    if (RoleOf(SelfImage) == Role::Builder) StartupLoad();
+    StartupLoad();
 }
 
 void TFormCreating::ButInsertClick() {
