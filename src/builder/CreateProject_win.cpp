@@ -95,8 +95,12 @@ void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant varia
         if (variant == LoadVariant::Startup) {
             AppendSectionFromString(sections::SlotSection(sections::kFileName, slot),
                                     std::string(name));
-            AppendSectionFromFile(sections::SlotSection(sections::kFile, slot), path);
+            // Counted as read: opening each file again to measure it took a quarter of the
+            // load of 2,000 small files under Wine.
+            total_ += static_cast<int64_t>(
+                AppendSectionFromFile(sections::SlotSection(sections::kFile, slot), path));
             ++slot;
+            continue;
         }
         CountFile(path);
     }

@@ -42,7 +42,8 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
 // missing section writes nothing. An existing file of that name is replaced.
 void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder);
 void AppendSectionFromString(std::string_view name, std::string payload);
-void AppendSectionFromFile(std::string_view name, const std::string& fileName);
+// Returns the size of the payload appended: the file's bytes as read.
+uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName);
 void SaveSelfImage(const std::string& fileName);
 // Saves only the first `length` bytes, such as the program's image without its package.
 void SaveSelfImage(const std::string& fileName, uint64_t length);

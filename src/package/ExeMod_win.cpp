@@ -198,11 +198,13 @@ void AppendSectionFromString(std::string_view name, std::string payload) {
     AppendSection(name, std::move(payload), SelfImage);
 }
 
-void AppendSectionFromFile(std::string_view name, const std::string& fileName) {
-    if (name.empty()) return;
+uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName) {
+    if (name.empty()) return 0;
     std::string payload = LoadFileToString(fileName);
+    const uint64_t size = payload.size();
     EnsureSelfImage();
     AppendSection(name, std::move(payload), SelfImage);
+    return size;
 }
 
 void SaveSelfImage(const std::string& fileName) {
