@@ -84,12 +84,22 @@ void PackageImage::Assign(std::shared_ptr<const ByteSource> source) {
         IndexMarkersIn(0, size_);
         return;
     }
-    // The scan reads the source, which is never written, and nothing of the image itself.
+    // The scan reads the source, which is never written, and nothing of the image itself. Its
+    // two halves run side by side: a program making its windows leaves the processors idle
+    // much of the time, waiting for the window system.
     pendingIndex_ =
         std::async(std::launch::async, [source = source_, size = size_] {
-            return ScanForMarkers(0, size, size, [&source](uint64_t pos, char* to, size_t length) {
+            const ReadAt read = [&source](uint64_t pos, char* to, size_t length) {
                 source->Read(pos, to, length);
-            });
+            };
+            const uint64_t half = size / 2;
+            auto back = std::async(std::launch::async,
+                                   [&] { return ScanForMarkers(half, size, size, read); });
+            FoundMarkers found = ScanForMarkers(0, half, size, read);
+            FoundMarkers rest = back.get();
+            found.starts.insert(found.starts.end(), rest.starts.begin(), rest.starts.end());
+            found.ends.insert(found.ends.end(), rest.ends.begin(), rest.ends.end());
+            return found;
         }).share();
 }
 

@@ -418,8 +418,12 @@ TEST(SourceImage, ALargeSourceIndexedInTheBackgroundAgreesWithTheModel) {
     bytes.replace(across, 0,
                   SectionStartMarker("YourFile7") + "seven" + SectionEndMarker("YourFile7"));
     bytes += SectionStartMarker("YourFileName7");
+    // A marker across the middle, where the scan is cut in two.
+    const std::string middle =
+        SectionStartMarker("YourFile9") + "nine" + SectionEndMarker("YourFile9");
+    bytes.insert((bytes.size() + middle.size()) / 2 - 2, middle);
     const std::vector<std::string> names = {"scriptFile0", "YourFile7", "YourFileName7",
-                                            "YourFile8"};
+                                            "YourFile8", "YourFile9"};
 
     PackageImage image(std::make_shared<StringSource>(bytes));
     EXPECT_EQ(image.ByteAt(2), 'A');  // while the scan may still run
