@@ -1,6 +1,11 @@
-# Sourced by the whole-run benchmarks under wine64, once bench_driver and file_limit are
-# built: the 200 files of 512 MiB in build/bench-data/files (made once), a wine prefix of the
-# benchmarks' own with its display, and `windows_path` and `bench_driver MODE ARGUMENTS...`.
+# Sourced by the whole-run benchmarks under wine64, from the project's root, with the extra
+# win64 targets a benchmark needs as arguments: installs what is missing, builds the program,
+# bench_driver, file_limit and those targets, and provides the 200 files of 512 MiB in
+# build/bench-data/files (made once), a wine prefix of the benchmarks' own with its display,
+# and `windows_path` and `bench_driver MODE ARGUMENTS...`.
+scripts/install-deps.sh
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit "$@"
 data=$PWD/build/bench-data
 files=$data/files
 bench/bench-files.sh "$files"

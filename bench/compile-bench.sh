@@ -4,13 +4,9 @@
 # Also prints the size of the program without a package, for both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-for preset in win32 win64; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j 2 --target kolvane-installer
-done
-cmake --build --preset win64 -j 2 --target bench_driver file_limit
 source bench/bench-wine.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j 2 --target kolvane-installer
 bench_driver compile "$(windows_path "$files")\\" "$limit" "$icon"
 echo "program without a package: win32 $(stat -c %s build/win32/src/app/kolvane-installer.exe) bytes," \
      "win64 $(stat -c %s build/win64/src/app/kolvane-installer.exe) bytes"

@@ -6,8 +6,5 @@
 # working set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit
 source bench/bench-wine.sh
 bench_driver install "$(windows_path "$files")\\" "$limit" "$icon"

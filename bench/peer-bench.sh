@@ -5,9 +5,6 @@
 # rounds; nine for starts) and prints one table, which it also writes to bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit
 source bench/bench-wine.sh
 small=$data/small
 bench/bench-files.sh "$small" 2000 $((20 << 20))

@@ -6,10 +6,7 @@
 # written out) against plain file operations, with its peak working set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit store_bench
-source bench/bench-wine.sh
+source bench/bench-wine.sh store_bench
 bench_driver start "$(windows_path "$files")\\" "$limit" "$icon"
 large=$data/work/start/out/Bench.exe
 out=$data/store-out

@@ -23,10 +23,10 @@ struct NamesBuffer {
 // dialog takes the chosen names, the buffer grows to hold the folder and every name, as the
 // name box lists them ("a" "b" ...), which is more than they take once separated by zeros.
 void MakeRoom(HWND dialog, OPENFILENAMEA& ofn) {
-    const LRESULT spec = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
+    const LRESULT typed = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
     const LRESULT folder = SendMessageA(dialog, CDM_GETFOLDERPATH, 0, 0);
-    if (spec < 0 || folder < 0) return;
-    const size_t needed = static_cast<size_t>(spec) + static_cast<size_t>(folder) + kNamesSlack;
+    if (typed < 0 || folder < 0) return;
+    const size_t needed = static_cast<size_t>(typed) + static_cast<size_t>(folder) + kNamesSlack;
     if (needed <= ofn.nMaxFile) return;
     auto& names = reinterpret_cast<NamesBuffer*>(ofn.lCustData)->bytes;
     names.resize(std::max(needed, 2 * names.size()));
