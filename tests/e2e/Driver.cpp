@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -150,9 +151,19 @@ Process::Process(const std::string& exe, const std::string& arguments, const std
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
-        throw std::runtime_error("cannot start " + exe);
+    // Once, in a full run on another machine, Wine failed to start a setup that had started
+    // a moment before, which hundreds of runs here never showed again. A start is tried a few
+    // times and every failure is told, so that only a program that cannot start fails a test.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
+            return;
+        const std::string failure =
+            "cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")";
+        if (attempt == 3) throw std::runtime_error(failure);
+        std::fprintf(stderr, "%s, trying again\n", failure.c_str());
+        std::this_thread::sleep_for(500ms);
+    }
 }
 
 Process::Process(DWORD processId) {
