@@ -127,6 +127,30 @@ void LoadSetupFile(benchmark::State& state) {
     }
 }
 
+// The builder after loading a project at start: each file is a section appended on its own,
+// and a compile removes every slot, from the first on. The time per file must not grow
+// with the number of files.
+void RemoveLoadedSlots(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        PackageImage image(std::string(1 << 20, 'p'));
+        for (int slot = 0; slot < files; ++slot) {
+            AppendSection("YourFileName" + std::to_string(slot), "file.txt", image);
+            AppendSection("YourFile" + std::to_string(slot), std::string(1000, 'f'), image);
+        }
+        state.ResumeTiming();
+        for (int slot = 0; slot < files; ++slot) {
+            RemoveSections("YourFileName" + std::to_string(slot), image);
+            RemoveSections("YourFile" + std::to_string(slot), image);
+        }
+        benchmark::DoNotOptimize(image.Size());
+    }
+    state.counters["per file"] = benchmark::Counter(
+        static_cast<double>(files) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(ReadSetupFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadSetupFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyImage)->Unit(benchmark::kMillisecond);
@@ -134,6 +158,7 @@ BENCHMARK(ExtractAllSlots)->Unit(benchmark::kMillisecond);
 // Each run needs a fresh image, made outside the timing: a few runs are enough.
 BENCHMARK(DeleteAllFileSections)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(IndexImage)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(RemoveLoadedSlots)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(20000)->Iterations(3);
 
 }  // namespace
 }  // namespace kolvane

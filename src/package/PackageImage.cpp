@@ -66,7 +66,7 @@ void PackageImage::Assign(std::string bytes) {
     source_.reset();
     buffers_.clear();
     pieces_.clear();
-    pieceStarts_.clear();
+    pieceLift_ = 0;
     starts_.Clear();
     ends_.Clear();
     size_ = 0;
@@ -78,8 +78,7 @@ void PackageImage::Assign(std::shared_ptr<const ByteSource> source) {
     if (!source || source->Size() == 0) return;
     source_ = std::move(source);
     size_ = source_->Size();
-    pieces_.push_back({kSource, 0, size_});
-    pieceStarts_.push_back(0);
+    pieces_.push_back({kSource, 0, size_, 0});
     if (size_ < kBackgroundIndexFrom) {
         IndexMarkersIn(0, size_);
         return;
@@ -111,9 +110,11 @@ void PackageImage::WaitForIndex() const {
 }
 
 PackageImage::Location PackageImage::Locate(uint64_t pos) const {
-    auto next = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), pos);
-    size_t piece = static_cast<size_t>(next - pieceStarts_.begin()) - 1;
-    return {piece, pos - pieceStarts_[piece]};
+    const uint64_t key = pos + pieceLift_;
+    const auto next = std::upper_bound(pieces_.begin(), pieces_.end(), key,
+                                       [](uint64_t k, const Piece& piece) { return k < piece.key; });
+    const size_t piece = static_cast<size_t>(next - pieces_.begin()) - 1;
+    return {piece, key - pieces_[piece].key};
 }
 
 uint8_t PackageImage::ByteAt(uint64_t pos) const {
@@ -129,7 +130,8 @@ void PackageImage::SetByte(uint64_t pos, uint8_t value) {
         // The source is never written: the byte gets a buffer of its own.
         const size_t piece = SplitAt(pos);
         SplitAt(pos + 1);
-        pieces_[piece] = {buffers_.size(), 0, 1};
+        pieces_[piece].buffer = buffers_.size();
+        pieces_[piece].offset = 0;
         buffers_.emplace_back(1, static_cast<char>(value));
     } else {
         const Piece& piece = pieces_[at.piece];
@@ -142,8 +144,7 @@ void PackageImage::Append(std::string bytes) {
     if (bytes.empty()) return;
     WaitForIndex();
     const uint64_t oldSize = size_;
-    pieces_.push_back({buffers_.size(), 0, bytes.size()});
-    pieceStarts_.push_back(oldSize);
+    pieces_.push_back({buffers_.size(), 0, bytes.size(), oldSize + pieceLift_});
     size_ += bytes.size();
     buffers_.push_back(std::move(bytes));
     // A marker may begin in the last bytes of the old image, and a name there go on in the new
@@ -156,20 +157,30 @@ size_t PackageImage::SplitAt(uint64_t pos) {
     Location at = Locate(pos);
     if (at.offset == 0) return at.piece;
     Piece& left = pieces_[at.piece];
-    Piece right{left.buffer, left.offset + at.offset, left.length - at.offset};
+    const Piece right{left.buffer, left.offset + at.offset, left.length - at.offset,
+                      pos + pieceLift_};
     left.length = at.offset;
     pieces_.insert(pieces_.begin() + static_cast<ptrdiff_t>(at.piece) + 1, right);
-    pieceStarts_.insert(pieceStarts_.begin() + static_cast<ptrdiff_t>(at.piece) + 1, pos);
     return at.piece + 1;
 }
 
-void PackageImage::RecountPieceStarts() {
-    pieceStarts_.resize(pieces_.size());
-    uint64_t pos = 0;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        pieceStarts_[i] = pos;
-        pos += pieces_[i].length;
+void PackageImage::ErasePieces(size_t first, size_t last, uint64_t count) {
+    for (size_t i = first; i < last; ++i) {
+        const Piece& piece = pieces_[i];
+        // No other piece refers to a buffer that this one covers whole.
+        if (piece.buffer != kSource && piece.offset == 0 &&
+            piece.length == buffers_[piece.buffer].size())
+            std::string().swap(buffers_[piece.buffer]);
     }
+    if (pieces_.size() - last <= first) {
+        for (size_t i = last; i < pieces_.size(); ++i) pieces_[i].key -= count;
+    } else {
+        for (size_t i = 0; i < first; ++i) pieces_[i].key += count;
+        pieceLift_ += count;
+    }
+    // A deque moves the shorter side too.
+    pieces_.erase(pieces_.begin() + static_cast<ptrdiff_t>(first),
+                  pieces_.begin() + static_cast<ptrdiff_t>(last));
 }
 
 void PackageImage::Erase(uint64_t pos, uint64_t count) {
@@ -177,10 +188,7 @@ void PackageImage::Erase(uint64_t pos, uint64_t count) {
     WaitForIndex();
     count = std::min(count, size_ - pos);
     const size_t first = SplitAt(pos);
-    const size_t last = SplitAt(pos + count);
-    pieces_.erase(pieces_.begin() + static_cast<ptrdiff_t>(first),
-                  pieces_.begin() + static_cast<ptrdiff_t>(last));
-    RecountPieceStarts();
+    ErasePieces(first, SplitAt(pos + count), count);
 
     const uint64_t junction = Below(pos, kPrefixLength + kNameBytes - 1);
     ForgetMarkersIn(junction, pos + count);

@@ -59,11 +59,31 @@ class CountingSource : public ByteSource {
     std::string bytes_;
 };
 
-enum class Backing { Memory, Source };
+// An image held in one buffer, read from a source, or appended piece by piece (as a builder
+// gets the files of a project): in a thousand pieces at most, of 1 to 9 bytes in a small one.
+enum class Backing { Memory, Source, Appended };
 
 PackageImage MakeImage(std::string bytes, Backing backing) {
     if (backing == Backing::Memory) return PackageImage(std::move(bytes));
-    return PackageImage(std::make_shared<CountingSource>(std::move(bytes)));
+    if (backing == Backing::Source)
+        return PackageImage(std::make_shared<CountingSource>(std::move(bytes)));
+    PackageImage image;
+    const size_t scale = bytes.size() / 5000 + 1;
+    for (size_t pos = 0, cycle = 1; pos < bytes.size(); pos += cycle * scale, cycle = cycle % 9 + 1)
+        image.Append(bytes.substr(pos, cycle * scale));
+    return image;
+}
+
+const char* BackingName(Backing backing) {
+    switch (backing) {
+        case Backing::Memory:
+            return "Memory";
+        case Backing::Source:
+            return "Source";
+        case Backing::Appended:
+            break;
+    }
+    return "Appended";
 }
 
 class SectionStoreOver : public testing::TestWithParam<Backing> {
@@ -72,9 +92,9 @@ class SectionStoreOver : public testing::TestWithParam<Backing> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Backings, SectionStoreOver,
-                         testing::Values(Backing::Memory, Backing::Source),
+                         testing::Values(Backing::Memory, Backing::Source, Backing::Appended),
                          [](const testing::TestParamInfo<Backing>& test) {
-                             return test.param == Backing::Memory ? "Memory" : "Source";
+                             return std::string(BackingName(test.param));
                          });
 
 std::string Extracted(const PackageImage& image, const std::string& name) {
