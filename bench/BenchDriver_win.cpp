@@ -76,6 +76,8 @@ int BuilderMode(PayloadBench& bench) {
     std::printf("adding every file through the open dialog: dialog %.2f s, builder %.2f s\n",
                 figures.Median("add.dialog"), figures.Median("add.builder"));
     PrintRatio(figures, "builder start (median)", "load.project", "load.empty", "responsive");
+    PrintRatio(figures, "compiling the loaded project (median)", "load.compile", "compile.ours",
+               "as after adding the files");
     return 0;
 }
 
@@ -131,13 +133,15 @@ void PrintTables(std::FILE* out, const std::vector<std::pair<PayloadBench*, Figu
     std::fprintf(
         out,
         "| payload | adding every file through the open dialog: dialog | then the builder | "
-        "builder start loading the project | builder start without one |\n");
-    std::fprintf(out, "|---|---:|---:|---:|---:|\n");
+        "builder start loading the project | then compiling it | builder start without one |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|---:|\n");
     for (const auto& [bench, figures] : payloads)
-        std::fprintf(
-            out, "| %s | %s | %s | %s | %s |\n", bench->Name().c_str(),
-            Cell(figures, "add.dialog", "s").c_str(), Cell(figures, "add.builder", "s").c_str(),
-            Cell(figures, "load.project", "s").c_str(), Cell(figures, "load.empty", "s").c_str());
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", bench->Name().c_str(),
+                     Cell(figures, "add.dialog", "s").c_str(),
+                     Cell(figures, "add.builder", "s").c_str(),
+                     Cell(figures, "load.project", "s").c_str(),
+                     Cell(figures, "load.compile", "s").c_str(),
+                     Cell(figures, "load.empty", "s").c_str());
 }
 
 int TableMode(int argc, char** argv) {

@@ -133,6 +133,22 @@ void PayloadBench::AddFiles(Figures& figures, DWORD builder, HWND window) {
                 Text(Control(window, BuilderId::LabTamanho)).c_str());
 }
 
+namespace {
+
+// From the press of "Compile" to its final message, which must be the success.
+double TimeCompile(const Process& builder, HWND window) {
+    const auto start = Clock::now();
+    Click(Control(window, BuilderId::ButCompile));
+    HWND box = WaitForBox(builder.Id(), nullptr);
+    const double seconds = SecondsSince(start);
+    const std::string message = BoxText(box);
+    Press({box, "", message});
+    if (message != "Software compiled successful!") throw std::runtime_error("compile: " + message);
+    return seconds;
+}
+
+}  // namespace
+
 void PayloadBench::Compile(Figures& figures, int rounds) {
     builderFolder_ = FreshFolder(payload_.name + "\\builder");
     const std::string out = FreshFolder(payload_.name + "\\out");
@@ -156,13 +172,7 @@ void PayloadBench::Compile(Figures& figures, int rounds) {
         const double limit = RunLimit(limit_, "concat " + Argument(concat) + " " + Argument(payload_.files));
         DeleteFileA(concat.c_str());
 
-        const auto start = Clock::now();
-        Click(field(BuilderId::ButCompile));
-        HWND box = WaitForBox(builder.Id(), nullptr);
-        const double ours = SecondsSince(start);
-        const std::string message = BoxText(box);
-        Press({box, "", message});
-        if (message != "Software compiled successful!") throw std::runtime_error("compile: " + message);
+        const double ours = TimeCompile(builder, window);
         figures.Add("compile.limit", limit);
         figures.Add("compile.ours", ours);
         std::printf("%s compile round %d: copy limit %.2f s, ours %.2f s\n", payload_.name.c_str(), round,
@@ -177,17 +187,23 @@ void PayloadBench::StartupLoad(Figures& figures, int rounds) {
     const std::string empty = FreshFolder(payload_.name + "\\builder-empty");
     for (int round = 1; round <= rounds; ++round) {
         double seconds[2];
+        double compile = 0;
         for (int loads = 0; loads < 2; ++loads) {
             const std::string program = CopyProgram(loads ? builderFolder_ : empty);
             const auto begin = Clock::now();
             Process builder(program);
             seconds[loads] = TimeStart(builder, begin, kBuilderWindow).seconds;
-            Close(builder, VisibleWindowOf(builder.Id(), kBuilderWindow));
+            HWND window = VisibleWindowOf(builder.Id(), kBuilderWindow);
+            // The loaded files are cut out of the builder's image before the setup is written.
+            if (loads) compile = TimeCompile(builder, window);
+            Close(builder, window);
         }
         figures.Add("load.empty", seconds[0]);
         figures.Add("load.project", seconds[1]);
-        std::printf("%s builder start round %d: no project %.2f s, loading the project %.2f s\n",
-                    payload_.name.c_str(), round, seconds[0], seconds[1]);
+        figures.Add("load.compile", compile);
+        std::printf("%s builder start round %d: no project %.2f s, loading the project %.2f s, "
+                    "then compiling %.2f s\n",
+                    payload_.name.c_str(), round, seconds[0], seconds[1], compile);
     }
 }
 
