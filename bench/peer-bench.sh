@@ -74,6 +74,10 @@ matter, not the seconds.
 - setup size overhead: the setup's size less the payload's.
 - peak memory: the builder's and the setup's peak working set; makensis's largest resident set;
   the NSIS setup's peak working set, looked at every 25 ms.
+- the builder's file list: every file added through the open dialog (the dialog, then the
+  builder until it is idle); a builder started in the project's folder, which loads the
+  project and reads its files in, to its window shown and idle, then its first compile (the
+  compile row's rounds are later compiles of one builder).
 NOTES
     echo
     cat "$data/table.md"
