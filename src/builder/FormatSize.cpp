@@ -34,8 +34,7 @@ std::string FormatSize(int64_t bytes, char decimalSeparator) {
     const uint64_t whole = magnitude / divisor;
     const uint64_t hundredths = whole * 100 + ((magnitude % divisor) * 100 + divisor / 2) / divisor;
 
-    std::string text;
-    if (negative && hundredths != 0) text = "-";
+    std::string text(negative && hundredths != 0 ? 1 : 0, '-');
     if (hundredths >= 100) text += std::to_string(hundredths / 100);
     if (const uint64_t fraction = hundredths % 100; fraction != 0) {
         text += decimalSeparator;
