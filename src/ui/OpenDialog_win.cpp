@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kolvane {
 
@@ -57,6 +58,21 @@ UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     return 0;
 }
 
+// The dialog's library is loaded when a dialog first opens, not with the program: it brings in
+// the printing system (under Wine the host's print, TLS and Kerberos libraries, over 4 MiB of
+// a setup's working set), which a setup or an uninstaller never uses.
+BOOL ShowOpenFileDialog(OPENFILENAMEA& dialog) {
+    using Function = BOOL(WINAPI*)(OPENFILENAMEA*);
+    static const Function function = [] {
+        const HMODULE library = LoadLibraryA("comdlg32.dll");
+        return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(
+                             GetProcAddress(library, "GetOpenFileNameA")))
+                       : nullptr;
+    }();
+    if (!function) throw std::runtime_error("The file dialog cannot be opened.");
+    return function(&dialog);
+}
+
 }  // namespace
 
 bool OpenDialog::Execute(HWND owner) {
@@ -77,7 +93,7 @@ bool OpenDialog::Execute(HWND owner) {
         dialog.lCustData = reinterpret_cast<LPARAM>(&names);
     }
     files_.clear();
-    if (!GetOpenFileNameA(&dialog)) return false;
+    if (!ShowOpenFileDialog(dialog)) return false;
 
     // One file: its full path. Several: the folder, then each name, each ended by a zero.
     const std::string& chosen = names.bytes;
