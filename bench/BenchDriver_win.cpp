@@ -164,7 +164,7 @@ int TableMode(int argc, char** argv) {
     }
     std::printf("\n");
     PrintTables(stdout, payloads);
-    std::FILE* out = std::fopen(tableFile.c_str(), "w");
+    std::FILE* out = std::fopen(tableFile.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot write " + tableFile);
     PrintTables(out, payloads);
     std::fclose(out);
