@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <variant>
+#include <vector>
+
 #include "package/ExeMod.h"
 #include "ui/Registry_win.h"
 
@@ -25,14 +29,25 @@ void WriteDefaultValue(const std::string& path, const std::string& value) {
 
 }  // namespace
 
-bool WriteUninstallEntry(const std::string& keyName, const std::string& displayName,
-                         const std::string& uninstallCommand) {
+bool WriteUninstallEntry(const std::string& keyName, const InstalledProduct& product) {
     if (!IsEntryName(keyName)) return false;
     const RegistryKey uninstall =
         RegistryKey::Create(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WRITE | kView);
     RegistryKey entry = RegistryKey::Create(uninstall.Handle(), keyName, KEY_ALL_ACCESS | kView);
-    entry.WriteString("DisplayName", displayName);
-    entry.WriteString("UnInstallString", uninstallCommand);
+    const std::vector<EntryValue> values = UninstallEntryValues(product);
+    for (const EntryValue& value : values) {
+        if (const auto* text = std::get_if<std::string>(&value.data))
+            entry.WriteString(value.name, *text);
+        else
+            entry.WriteDword(value.name, std::get<uint32_t>(value.data));
+    }
+    // Value names ignore case, as the registry compares them.
+    const auto written = [&](const std::string& name) {
+        return std::any_of(values.begin(), values.end(),
+                           [&](const EntryValue& value) { return lstrcmpiA(value.name.c_str(), name.c_str()) == 0; });
+    };
+    for (const std::string& name : entry.ValueNames())
+        if (!written(name)) entry.DeleteValue(name);
     return true;
 }
 

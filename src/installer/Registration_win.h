@@ -4,18 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "installer/UninstallEntry.h"
+
 namespace kolvane {
 
 // The machine-wide list of installed programs, below HKEY_LOCAL_MACHINE.
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// Writes the entry `keyName` (the project's GUID) below the Uninstall key with exactly the
-// values "DisplayName" and "UnInstallString"; an existing entry of that name is
-// overwritten value by value. A key name that does not name exactly one entry (empty, or
-// holding a backslash) writes nothing and gives false. Throws PlatformError when the
-// registry refuses a key or a value.
-bool WriteUninstallEntry(const std::string& keyName, const std::string& displayName,
-                         const std::string& uninstallCommand);
+// Writes the entry `keyName` (the project's GUID) below the Uninstall key with the values
+// of UninstallEntryValues(product). An existing entry of that name keeps none of its
+// values: those the new installation does not write are deleted. A key name that does
+// not name exactly one entry (empty, or holding a backslash) writes nothing and gives
+// false. Throws PlatformError when the registry refuses a key or a value.
+bool WriteUninstallEntry(const std::string& keyName, const InstalledProduct& product);
 
 // Deletes the entry `keyName` with everything below it, in the view it was written in.
 // Never raises; a key name that WriteUninstallEntry refuses removes nothing.

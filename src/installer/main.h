@@ -8,6 +8,7 @@
 #include "installer/InstallerState.h"
 #include "installer/IntegrityCheck_win.h"
 #include "installer/SetupArguments.h"
+#include "installer/UninstallEntry.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
@@ -104,6 +105,8 @@ private:
     void ExtractPackagedFiles(const std::string& folder);
     std::string WriteUninstaller();
     void RegisterInstallation(const std::string& uninstaller);
+    // What the entry in the list of installed programs says about this installation.
+    InstalledProduct DescribeInstallation(const std::string& uninstaller) const;
     void UseDestination(const std::string& folder);
     void StartInstalledApplication();
 
@@ -128,6 +131,8 @@ private:
     // exit code.
     bool prepared_ = false;
     int failure_ = 0;
+    // The files the installation wrote, by full path, in the order written.
+    std::vector<std::string> installedFiles_;
     IntegrityCheck integrity_;
 };
 

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/Role.h"
 #include "installer/ExitCodes.h"
@@ -15,6 +16,7 @@
 #include "installer/main.h"
 #include "package/CertificateTable.h"
 #include "package/ExeMod.h"
+#include "package/Markers.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "ui/MessageBox_win.h"
@@ -37,10 +39,40 @@ bool HasSlot(int slot) {
     return SectionSize(sections::SlotSection(sections::kFileName, slot)).has_value();
 }
 
+// The bytes the files take on disk, each counted once however often it was written.
+uint64_t SizeOnDisk(std::vector<std::string> files) {
+    for (std::string& file : files) file = AsciiUpper(file);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    uint64_t total = 0;
+    for (const std::string& file : files) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
+            total += (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
+std::string TodayAsNumber() {
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+    return text;
+}
+
+// The folder as the list of installed programs shows locations: without a closing "\",
+// but at a drive root.
+std::string WithoutClosingBackslash(std::string folder) {
+    if (folder.ends_with('\\') && !folder.ends_with(":\\")) folder.pop_back();
+    return folder;
+}
+
 }  // namespace
 
 void TFormInstall::RunInstallation() {
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
+    installedFiles_.clear();
     ExtractPackagedFiles(State.DriveRoot + State.DestFolder);
     RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
     // The uninstaller is this image without the packaged files, and unsigned: a
@@ -90,6 +122,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
             if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
                 if (IsPlainFileName(name)) {
                     ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
+                    installedFiles_.push_back(folder + name);
                 } else {
                     showProgress();
                     ShowMessageBox("The file \"" + name +
@@ -111,8 +144,26 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
     showProgress();
 }
 
+InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstaller) const {
+    InstalledProduct product;
+    product.displayName = State.Product + " " + State.Version;
+    product.uninstallCommand = uninstaller;
+    product.quietUninstallCommand = "\"" + uninstaller + "\" /S";
+    product.version = State.Version;
+    product.publisher = State.Manuf;
+    product.location = WithoutClosingBackslash(State.DestFolder);
+    const std::string_view shortCut = FileNamePart(State.ShortCut);
+    const std::string program = State.DestFolder + std::string(shortCut);
+    product.icon = IsPlainFileName(shortCut) && FileExists(program) ? program : uninstaller;
+    std::vector<std::string> files = installedFiles_;
+    files.push_back(uninstaller);
+    product.installedBytes = SizeOnDisk(std::move(files));
+    product.installDate = TodayAsNumber();
+    return product;
+}
+
 void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
-    WriteUninstallEntry(State.GUID, State.Product + " " + State.Version, uninstaller);
+    WriteUninstallEntry(State.GUID, DescribeInstallation(uninstaller));
     const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
     const std::pair<const std::string*, const char*> links[] = {
         {&State.StartMenuLine, "Programs"}, {&State.DesktopLine, "Desktop"}, {&State.QuickLaunchLine, "Startup"}};

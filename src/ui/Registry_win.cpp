@@ -21,14 +21,44 @@ RegistryKey RegistryKey::Open(HKEY root, const std::string& path, REGSAM access)
     return RegistryKey(key, path);
 }
 
+void RegistryKey::ThrowValueError(const std::string& action, const std::string& name, LONG status) const {
+    throw PlatformError("Cannot " + action + " registry value \"" + name + "\" in key " + path_ + ". " +
+                        SystemErrorText(status));
+}
+
+void RegistryKey::WriteValue(const std::string& name, DWORD type, const void* data, size_t size) {
+    const LONG status = RegSetValueExA(key_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                       static_cast<DWORD>(size));
+    if (status != ERROR_SUCCESS) ThrowValueError("write", name, status);
+}
+
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {
     // The stored string includes its terminating NUL, as the system expects.
-    const LONG status =
-        RegSetValueExA(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-    if (status != ERROR_SUCCESS)
-        throw PlatformError("Cannot write registry value \"" + name + "\" in key " + path_ + ". " +
-                            SystemErrorText(status));
+    WriteValue(name, REG_SZ, value.c_str(), value.size() + 1);
+}
+
+void RegistryKey::WriteDword(const std::string& name, uint32_t value) {
+    const DWORD data = value;
+    WriteValue(name, REG_DWORD, &data, sizeof data);
+}
+
+void RegistryKey::DeleteValue(const std::string& name) {
+    const LONG status = RegDeleteValueA(key_, name.c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) ThrowValueError("delete", name, status);
+}
+
+std::vector<std::string> RegistryKey::ValueNames() const {
+    DWORD count = 0, longest = 0;
+    RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                     nullptr, nullptr, nullptr);
+    std::vector<std::string> names;
+    for (DWORD index = 0; index < count; ++index) {
+        std::string name(longest + 1, '\0');
+        DWORD size = longest + 1;
+        if (RegEnumValueA(key_, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            names.push_back(name.substr(0, size));
+    }
+    return names;
 }
 
 std::optional<std::string> RegistryKey::ReadString(const std::string& name) const {

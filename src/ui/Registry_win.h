@@ -3,9 +3,11 @@
 // need. Failures to create a key or write a value throw PlatformError.
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kolvane {
 
@@ -34,6 +36,11 @@ class RegistryKey {
     // An empty name is the key's default value. Throws, naming the value and the key, when
     // the value cannot be written.
     void WriteString(const std::string& name, const std::string& value);
+    void WriteDword(const std::string& name, uint32_t value);
+    // Throws, naming the value and the key, when a value that is there cannot be deleted.
+    void DeleteValue(const std::string& name);
+    // The names of the key's values, the default value as "".
+    std::vector<std::string> ValueNames() const;
     // Nothing when the value is missing or is not a plain string (REG_SZ).
     std::optional<std::string> ReadString(const std::string& name) const;
     // Commits the key's changes to disk now rather than when the system gets to it.
@@ -41,6 +48,8 @@ class RegistryKey {
 
   private:
     RegistryKey(HKEY key, std::string path) : key_(key), path_(std::move(path)) {}
+    void WriteValue(const std::string& name, DWORD type, const void* data, size_t size);
+    [[noreturn]] void ThrowValueError(const std::string& action, const std::string& name, LONG status) const;
 
     HKEY key_ = nullptr;
     std::string path_;  // as it was opened, for error texts

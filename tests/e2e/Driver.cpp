@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <imagehlp.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -148,18 +149,23 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 Process::Process(const std::string& exe, const std::string& arguments, const std::string& folder) {
-    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    Start(exe, "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments), folder);
+}
+
+Process::Process(const CommandLine& command) { Start("", command.text, ""); }
+
+void Process::Start(const std::string& exe, std::string commandLine, const std::string& folder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     // Once, in a full run on another machine, Wine failed to start a setup that had started
     // a moment before, which hundreds of runs here never showed again. A start is tried a few
     // times and every failure is told, so that only a program that cannot start fails a test.
     for (int attempt = 1;; ++attempt) {
-        if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        if (CreateProcessA(exe.empty() ? nullptr : exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                            folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
             return;
         const std::string failure =
-            "cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")";
+            "cannot start " + commandLine + " (error " + std::to_string(GetLastError()) + ")";
         if (attempt == 3) throw std::runtime_error(failure);
         std::fprintf(stderr, "%s, trying again\n", failure.c_str());
         std::this_thread::sleep_for(500ms);
@@ -196,6 +202,21 @@ std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds timeout) {
 std::string Process::ExecutablePath() const { return ImagePathOf(info_.hProcess); }
 
 std::vector<HWND> Process::VisibleWindows() const { return VisibleWindowsOf(info_.dwProcessId); }
+
+DWORD RunUnseen(Process& process) {
+    std::optional<DWORD> exitCode;
+    while (!(exitCode = process.WaitForExit(std::chrono::milliseconds(20)))) {
+        const std::vector<HWND> shown = process.VisibleWindows();
+        EXPECT_TRUE(shown.empty()) << process.DescribeWindows();
+        if (!shown.empty()) return static_cast<DWORD>(-1);
+    }
+    return *exitCode;
+}
+
+DWORD RunUnseen(const std::string& program, const std::string& arguments) {
+    Process process(program, arguments);
+    return RunUnseen(process);
+}
 
 HWND Process::WaitForWindow(const std::string& windowClass, const std::string& caption,
                             std::chrono::milliseconds timeout) const {
@@ -605,6 +626,17 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(H
     RegCloseKey(opened);
     std::sort(values.begin(), values.end());
     return values;
+}
+
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return std::nullopt;
+    char value[4096];
+    DWORD size = sizeof value;
+    const LONG status = RegGetValueA(opened, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::string(value);
 }
 
 void DeleteRegistryKey(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()); }

@@ -27,9 +27,16 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// A whole command line, program and arguments, as the system's list of installed
+// programs runs one.
+struct CommandLine {
+    std::string text;
+};
+
 class Process {
 public:
     Process(const std::string& exe, const std::string& arguments = "", const std::string& folder = "");
+    explicit Process(const CommandLine& command);
     // A process started some other way, for example by the program itself.
     explicit Process(DWORD processId);
     ~Process();  // ends the process if it still runs
@@ -51,8 +58,16 @@ public:
     std::string DescribeWindows() const;
 
 private:
+    // `exe` may be empty: the command line then names the program.
+    void Start(const std::string& exe, std::string commandLine, const std::string& folder);
+
     PROCESS_INFORMATION info_{};
 };
+
+// Runs the program to its end, checking that it never shows a window; its exit code, or
+// -1 when a window showed.
+DWORD RunUnseen(Process& process);
+DWORD RunUnseen(const std::string& program, const std::string& arguments);
 
 // Ends every process that runs from `executable`, such as one a program started itself.
 void EndProcessesRunning(const std::string& executable);
@@ -123,6 +138,8 @@ using testing_support::FilesIn;
 
 // The string values of a key (64-bit view), by name; nothing when the key is missing.
 std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key);
+// One string value of a key (64-bit view); nothing when it is missing or no string.
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name);
 void DeleteRegistryKey(HKEY root, const std::string& key);
 // True when the file's stored PE checksum matches its contents.
 bool ChecksumMatches(const std::string& path);

@@ -87,8 +87,8 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     for (const PackagedSection& section : ReadPackage(uninstaller)) sections.push_back(section.name);
     EXPECT_EQ(sections, (std::vector<std::string>{"BMP0", "LICENSE0", "SCRIPTFILENAME0", "SCRIPTFILE0"}));
 
-    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey),
-              (Values{{"DisplayName", "Demo 1.05"}, {"UnInstallString", dest + "Uninstall0.exe"}}));
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Demo 1.05");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), dest + "Uninstall0.exe");
 
     const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
     ASSERT_TRUE(FileExists(link));
@@ -147,8 +147,8 @@ TEST(Install, InstallsAllOfManyFilesAndOneEntryForTwoInstallations) {
     for (int i = 0; i < 66; ++i)
         EXPECT_EQ(ReadFileBytes(dest + NumberedFile(i)), std::to_string(i)) << i;
     EXPECT_TRUE(ReadPackage(ReadFileBytes(dest + "Uninstall0.exe")).size() == 2u);  // the script's two sections
-    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey),
-              (Values{{"DisplayName", "My Product 1.05"}, {"UnInstallString", dest + "Uninstall0.exe"}}));
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "My Product 1.05");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), dest + "Uninstall0.exe");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 

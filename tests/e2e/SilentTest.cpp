@@ -9,18 +9,6 @@ namespace {
 
 const std::string kEntry = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid;
 
-// Runs the program to its end, watching that it never shows a window; its exit code.
-DWORD RunUnseen(const std::string& program, const std::string& arguments) {
-    Process process(program, arguments);
-    std::optional<DWORD> exitCode;
-    while (!(exitCode = process.WaitForExit(std::chrono::milliseconds(20)))) {
-        const std::vector<HWND> shown = process.VisibleWindows();
-        EXPECT_TRUE(shown.empty()) << process.DescribeWindows();
-        if (!shown.empty()) return static_cast<DWORD>(-1);
-    }
-    return *exitCode;
-}
-
 Project SixFiles() {
     Project project;
     for (const char* name : {"App.exe", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})

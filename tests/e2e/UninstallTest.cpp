@@ -95,10 +95,9 @@ TEST(Uninstall, TheWholeRoadFromTheBuilderToTheRemoval) {
     EXPECT_TRUE(FileExists(link));
 
     // Later, through the list of installed programs.
-    const auto entry = RegistryValues(HKEY_LOCAL_MACHINE, kUninstallRoot + guid);
-    ASSERT_TRUE(entry.has_value());
-    ASSERT_EQ(entry->size(), 2u);
-    EXPECT_EQ(Uninstall(entry->at(1).second), std::vector<std::string>{"Uninstall Successful."});
+    const auto command = RegistryString(HKEY_LOCAL_MACHINE, kUninstallRoot + guid, "UnInstallString");
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(Uninstall(*command), std::vector<std::string>{"Uninstall Successful."});
     EXPECT_TRUE(Vanishes(installed + "Uninstall0.exe"));
     EXPECT_TRUE(Vanishes(installed + "delexec.bat"));
     for (const char* name : {"Tool.exe", "notes.txt", "data.bin"}) EXPECT_FALSE(FileExists(installed + name)) << name;

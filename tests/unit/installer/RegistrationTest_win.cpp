@@ -5,84 +5,26 @@
 
 #include <map>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "installer/Registration_win.h"
 #include "package/PlatformError_win.h"
+#include "support/RegistryTree_win.h"
 
 namespace kolvane {
 namespace {
+
+using testing_support::ReadTree;
+using testing_support::RegistryTree;
+using testing_support::RestoreTree;
+using testing_support::WriteTree;
 
 constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr char kGuid[] = "{5E0C7A1B-3D2F-4B6A-9C81-0F4E2D7B9A10}";
 // Another program's entry, which nothing here may touch.
 constexpr char kOtherEntry[] = "{5E0C7A1B-3D2F-4B6A-9C81-0F4E2D7B9A11}";
-
-// A key with everything below it: values by name as (type, bytes), subkeys by name.
-struct RegistryTree {
-    std::map<std::string, std::pair<DWORD, std::string>> values;
-    std::map<std::string, RegistryTree> keys;
-    bool operator==(const RegistryTree&) const = default;
-};
-
-// Failures show the tree as text: one line per value, subkeys indented.
-void PrintTo(const RegistryTree& tree, std::ostream* out, const std::string& indent = "\n") {
-    for (const auto& [name, value] : tree.values)
-        *out << indent << (name.empty() ? "@" : name) << " (" << value.first << ") = \""
-             << value.second.c_str() << '"';
-    for (const auto& [name, subtree] : tree.keys) {
-        *out << indent << name << "\\";
-        PrintTo(subtree, out, indent + "  ");
-    }
-}
-
-std::optional<RegistryTree> ReadTree(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD keyCount = 0, longestKey = 0, valueCount = 0, longestValue = 0, largestData = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &keyCount, &longestKey, nullptr, &valueCount,
-                     &longestValue, &largestData, nullptr, nullptr);
-    RegistryTree tree;
-    for (DWORD index = 0; index < valueCount; ++index) {
-        std::string name(longestValue + 1, '\0');
-        std::string data(largestData, '\0');
-        DWORD nameSize = longestValue + 1, dataSize = largestData, type = 0;
-        RegEnumValueA(key, index, name.data(), &nameSize, nullptr, &type,
-                      reinterpret_cast<BYTE*>(data.data()), &dataSize);
-        tree.values[name.substr(0, nameSize)] = {type, data.substr(0, dataSize)};
-    }
-    for (DWORD index = 0; index < keyCount; ++index) {
-        std::string name(longestKey + 1, '\0');
-        DWORD nameSize = longestKey + 1;
-        RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
-        name.resize(nameSize);
-        tree.keys[name] = ReadTree(root, path + "\\" + name).value_or(RegistryTree{});
-    }
-    RegCloseKey(key);
-    return tree;
-}
-
-void WriteTree(HKEY root, const std::string& path, const RegistryTree& tree) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key,
-                    nullptr);
-    for (const auto& [name, value] : tree.values)
-        RegSetValueExA(key, name.c_str(), 0, value.first,
-                       reinterpret_cast<const BYTE*>(value.second.data()),
-                       static_cast<DWORD>(value.second.size()));
-    RegCloseKey(key);
-    for (const auto& [name, subtree] : tree.keys) WriteTree(root, path + "\\" + name, subtree);
-}
-
-// Puts a key back as a snapshot found it: gone when it was not there.
-void RestoreTree(HKEY root, const std::string& path, const std::optional<RegistryTree>& tree) {
-    RegDeleteTreeA(root, path.c_str());
-    if (tree) WriteTree(root, path, *tree);
-}
 
 RegistryTree Strings(std::map<std::string, std::string> values) {
     RegistryTree tree;
@@ -111,13 +53,54 @@ class UninstallEntry : public testing::Test {
     RegistryTree before_;
 };
 
-TEST_F(UninstallEntry, HoldsExactlyTwoValuesAndASecondInstallReplacesThem) {
-    EXPECT_TRUE(WriteUninstallEntry(kGuid, "Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
-    EXPECT_TRUE(WriteUninstallEntry(kGuid, "Demo 1.1", "D:\\Apps\\Demo\\Uninstall0.exe"));
+InstalledProduct Product(const std::string& displayName, const std::string& uninstaller) {
+    InstalledProduct product;
+    product.displayName = displayName;
+    product.uninstallCommand = uninstaller;
+    return product;
+}
 
+RegistryTree::Value Dword(uint32_t value) {
+    return {REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
+}
+
+TEST_F(UninstallEntry, HoldsEveryValueAndASecondInstallLeavesNoneOfTheFirst) {
+    InstalledProduct first = Product("Demo 1.05", "C:\\Demo\\Uninstall0.exe");
+    first.quietUninstallCommand = "\"C:\\Demo\\Uninstall0.exe\" /S";
+    first.version = "1.05";
+    first.publisher = "Acme";
+    first.location = "C:\\Demo";
+    first.icon = "C:\\Demo\\App.exe";
+    first.installedBytes = 3000;
+    first.installDate = "20261212";
+    EXPECT_TRUE(WriteUninstallEntry(kGuid, first));
     RegistryTree expected = before_;
-    expected.keys[kGuid] = Strings(
-        {{"DisplayName", "Demo 1.1"}, {"UnInstallString", "D:\\Apps\\Demo\\Uninstall0.exe"}});
+    RegistryTree& entry = expected.keys[kGuid] = Strings({{"DisplayName", "Demo 1.05"},
+                                                          {"UnInstallString", "C:\\Demo\\Uninstall0.exe"},
+                                                          {"QuietUninstallString", "\"C:\\Demo\\Uninstall0.exe\" /S"},
+                                                          {"DisplayVersion", "1.05"},
+                                                          {"Publisher", "Acme"},
+                                                          {"InstallLocation", "C:\\Demo"},
+                                                          {"DisplayIcon", "C:\\Demo\\App.exe,0"},
+                                                          {"InstallDate", "20261212"}});
+    entry.values["EstimatedSize"] = Dword(3);
+    entry.values["VersionMajor"] = Dword(1);
+    entry.values["VersionMinor"] = Dword(5);
+    entry.values["NoModify"] = Dword(1);
+    entry.values["NoRepair"] = Dword(1);
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), expected);
+
+    // Another version with fewer fields, over an entry that someone also added a value to.
+    WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), Strings({{"Comments", "added later"}}));
+    InstalledProduct second = Product("Demo beta", "D:\\Apps\\Demo\\Uninstall0.exe");
+    second.version = "beta";
+    EXPECT_TRUE(WriteUninstallEntry(kGuid, second));
+    expected.keys[kGuid] = Strings({{"DisplayName", "Demo beta"},
+                                    {"UnInstallString", "D:\\Apps\\Demo\\Uninstall0.exe"},
+                                    {"DisplayVersion", "beta"}});
+    expected.keys[kGuid].values["EstimatedSize"] = Dword(0);
+    expected.keys[kGuid].values["NoModify"] = Dword(1);
+    expected.keys[kGuid].values["NoRepair"] = Dword(1);
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), expected);
 
     RemoveUninstallEntry(kGuid);
@@ -125,7 +108,7 @@ TEST_F(UninstallEntry, HoldsExactlyTwoValuesAndASecondInstallReplacesThem) {
 }
 
 TEST_F(UninstallEntry, RemovalTakesEverythingBelowTheEntryAndOnlyThat) {
-    WriteUninstallEntry(kGuid, "Demo 1.0", "C:\\Demo\\Uninstall0.exe");
+    WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid) + "\\Added\\Later", Strings({{"a", "b"}}));
     RemoveUninstallEntry(kGuid);
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
@@ -140,7 +123,7 @@ TEST_F(UninstallEntry, KeyNameThatIsNoSingleEntryWritesAndRemovesNothing) {
     for (const std::string& keyName :
          {std::string(), std::string("\\"), kOtherEntry + std::string("\\Sub")}) {
         SCOPED_TRACE(keyName);
-        EXPECT_FALSE(WriteUninstallEntry(keyName, "Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
+        EXPECT_FALSE(WriteUninstallEntry(keyName, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")));
         RemoveUninstallEntry(keyName);
         EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     }
@@ -149,7 +132,7 @@ TEST_F(UninstallEntry, KeyNameThatIsNoSingleEntryWritesAndRemovesNothing) {
 TEST_F(UninstallEntry, KeyTheRegistryRefusesRaisesAndWritesNothing) {
     // Key names are limited to 255 characters.
     const std::string tooLong(300, 'k');
-    EXPECT_THROW(WriteUninstallEntry(tooLong, "Demo 1.0", "C:\\Demo\\Uninstall0.exe"),
+    EXPECT_THROW(WriteUninstallEntry(tooLong, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")),
                  PlatformError);
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
 }
@@ -190,7 +173,7 @@ TEST_F(FileType, ExtensionOpensWithTheRunningExecutable) {
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
 
     // Uninstalling leaves the association.
-    WriteUninstallEntry(kGuid, "Demo 1.0", "C:\\Demo\\Uninstall0.exe");
+    WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
     RemoveUninstallEntry(kGuid);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));

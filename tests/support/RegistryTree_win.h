@@ -1,0 +1,86 @@
+#pragma once
+// Registry keys read whole, for tests that compare what a run left with what was there:
+// every value with its type and bytes, every subkey, in the 64-bit view.
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace kolvane::testing_support {
+
+// A key with everything below it: values by name as (type, bytes), subkeys by name.
+struct RegistryTree {
+    using Value = std::pair<DWORD, std::string>;  // type and bytes
+    std::map<std::string, Value> values;
+    std::map<std::string, RegistryTree> keys;
+    bool operator==(const RegistryTree&) const = default;
+};
+
+// Failures show the tree as text: one line per value, subkeys indented.
+inline void PrintTo(const RegistryTree& tree, std::ostream* out, const std::string& indent = "\n") {
+    for (const auto& [name, value] : tree.values) {
+        *out << indent << (name.empty() ? "@" : name) << " (" << value.first << ") = ";
+        DWORD number = 0;
+        if (value.first == REG_DWORD && value.second.size() == sizeof number) {
+            std::memcpy(&number, value.second.data(), sizeof number);
+            *out << number;
+        } else {
+            *out << '"' << value.second.c_str() << '"';
+        }
+    }
+    for (const auto& [name, subtree] : tree.keys) {
+        *out << indent << name << "\\";
+        PrintTo(subtree, out, indent + "  ");
+    }
+}
+
+inline std::optional<RegistryTree> ReadTree(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD keyCount = 0, longestKey = 0, valueCount = 0, longestValue = 0, largestData = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &keyCount, &longestKey, nullptr, &valueCount,
+                     &longestValue, &largestData, nullptr, nullptr);
+    RegistryTree tree;
+    for (DWORD index = 0; index < valueCount; ++index) {
+        std::string name(longestValue + 1, '\0');
+        std::string data(largestData, '\0');
+        DWORD nameSize = longestValue + 1, dataSize = largestData, type = 0;
+        RegEnumValueA(key, index, name.data(), &nameSize, nullptr, &type,
+                      reinterpret_cast<BYTE*>(data.data()), &dataSize);
+        tree.values[name.substr(0, nameSize)] = {type, data.substr(0, dataSize)};
+    }
+    for (DWORD index = 0; index < keyCount; ++index) {
+        std::string name(longestKey + 1, '\0');
+        DWORD nameSize = longestKey + 1;
+        RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
+        name.resize(nameSize);
+        tree.keys[name] = ReadTree(root, path + "\\" + name).value_or(RegistryTree{});
+    }
+    RegCloseKey(key);
+    return tree;
+}
+
+inline void WriteTree(HKEY root, const std::string& path, const RegistryTree& tree) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key,
+                    nullptr);
+    for (const auto& [name, value] : tree.values)
+        RegSetValueExA(key, name.c_str(), 0, value.first,
+                       reinterpret_cast<const BYTE*>(value.second.data()),
+                       static_cast<DWORD>(value.second.size()));
+    RegCloseKey(key);
+    for (const auto& [name, subtree] : tree.keys) WriteTree(root, path + "\\" + name, subtree);
+}
+
+// Puts a key back as a snapshot found it: gone when it was not there.
+inline void RestoreTree(HKEY root, const std::string& path, const std::optional<RegistryTree>& tree) {
+    RegDeleteTreeA(root, path.c_str());
+    if (tree) WriteTree(root, path, *tree);
+}
+
+}  // namespace kolvane::testing_support
