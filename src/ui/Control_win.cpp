@@ -6,6 +6,7 @@
 
 #include "iconchanger/MappedFile.h"
 #include "ui/Application_win.h"
+#include "ui/DisplayScale_win.h"
 
 namespace kolvane {
 
@@ -39,7 +40,8 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             // the frame, it would never show.
             if (LOWORD(wParam) == WM_CREATE)
                 if (HWND frame = static_cast<HWND>(GetPropA(window, kFrameProperty)))
-                    SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                    SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0,
+                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             break;
         case WM_NCDESTROY:
             RemovePropA(window, kFontProperty);
@@ -64,11 +66,22 @@ void RegisterPanelClass() {
 
 }  // namespace
 
+namespace {
+
+Bounds ScaledBounds(Bounds bounds, UINT dpi) {
+    return {Scaled(bounds.left, dpi), Scaled(bounds.top, dpi), Scaled(bounds.width, dpi),
+            Scaled(bounds.height, dpi)};
+}
+
+}  // namespace
+
 void Control::CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
                            std::string_view text, DWORD style, DWORD exStyle) {
+    design_ = bounds;
+    const Bounds placed = ScaledBounds(bounds, WindowDpi(parent));
     handle_ = CreateWindowExA(exStyle, windowClass, std::string(text).c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, bounds.left, bounds.top,
-                              bounds.width, bounds.height, parent,
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, placed.left,
+                              placed.top, placed.width, placed.height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id.value)),
                               GetModuleHandleA(nullptr), nullptr);
     SetPropA(handle_, kControlProperty, this);
@@ -83,26 +96,48 @@ Control* Control::FromHandle(HWND handle) {
     return handle ? static_cast<Control*>(GetPropA(handle, kControlProperty)) : nullptr;
 }
 
-void Control::SetText(std::string_view text) { SetWindowTextA(handle_, std::string(text).c_str()); }
+void Control::ApplyScale(UINT dpi, HFONT font) {
+    Place(dpi);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void Control::Place(UINT dpi) {
+    const Bounds placed = ScaledBounds(design_, dpi);
+    SetWindowPos(handle_, nullptr, placed.left, placed.top, placed.width, placed.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Control::SetText(std::string_view text) {
+    SetWindowTextA(handle_, std::string(text).c_str());
+}
 
 std::string Control::Text() const {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
-void Control::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
-bool Control::Visible() const { return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
-void Control::SetFocus() { ::SetFocus(handle_); }
+void Control::SetVisible(bool visible) {
+    ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
+}
+bool Control::Visible() const {
+    return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+void Control::SetFocus() {
+    ::SetFocus(handle_);
+}
 void Control::BringToFront() {
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Control::Repaint() {
-    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, DWORD style) {
+void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
+                   DWORD style) {
     CreateHandle(parent, id, bounds, "STATIC", caption, SS_LEFT | SS_NOPREFIX | style);
 }
 
@@ -136,12 +171,15 @@ void Button::Command(WORD code) {
     if (code == BN_CLICKED && OnClick) RunHandler(OnClick);
 }
 
-void CheckBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked) {
+void CheckBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
+                      bool checked) {
     CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX);
     SetChecked(checked);
 }
 
-bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool CheckBox::Checked() const {
+    return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 void CheckBox::SetChecked(bool checked) {
     SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -150,7 +188,8 @@ void CheckBox::Command(WORD code) {
     if (code == BN_CLICKED && OnClick) RunHandler(OnClick);
 }
 
-void RadioButton::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked) {
+void RadioButton::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
+                         bool checked) {
     CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTORADIOBUTTON);
     SetChecked(checked);
 }
@@ -173,11 +212,21 @@ void GroupBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view
     // group box paints it under the frame.
     Panel::Create(parent, id, bounds, 0);
     // The frame is a plain child under every other one, so it never paints over them.
-    HWND frame = CreateWindowExA(0, "BUTTON", std::string(caption).c_str(),
-                                 WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, bounds.width,
-                                 bounds.height, Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    const Bounds placed = ScaledBounds(bounds, WindowDpi(parent));
+    HWND frame = CreateWindowExA(
+        0, "BUTTON", std::string(caption).c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0,
+        placed.width, placed.height, Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     SendMessageA(frame, WM_SETFONT, SendMessageA(parent, WM_GETFONT, 0, 0), FALSE);
     SetPropA(Handle(), kFrameProperty, frame);
+}
+
+void GroupBox::ApplyScale(UINT dpi, HFONT font) {
+    Panel::ApplyScale(dpi, font);
+    HWND frame = static_cast<HWND>(GetPropA(Handle(), kFrameProperty));
+    const Bounds placed = ScaledBounds(DesignBounds(), dpi);
+    SetWindowPos(frame, nullptr, 0, 0, placed.width, placed.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    SendMessageA(frame, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void ListBox::Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect) {
@@ -187,7 +236,9 @@ void ListBox::Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect)
                  WS_EX_CLIENTEDGE);
 }
 
-int ListBox::Count() const { return static_cast<int>(SendMessageA(Handle(), LB_GETCOUNT, 0, 0)); }
+int ListBox::Count() const {
+    return static_cast<int>(SendMessageA(Handle(), LB_GETCOUNT, 0, 0));
+}
 
 std::string ListBox::Item(int index) const {
     // Asked in UTF-16 and converted here: Wine passes the ANSI form of this message through a
@@ -196,7 +247,8 @@ std::string ListBox::Item(int index) const {
     const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) return {};
     std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return iconchanger::WideToAnsi(text);
 }
@@ -205,8 +257,12 @@ void ListBox::Add(std::string_view text) {
     SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(text).c_str()));
 }
 
-void ListBox::Delete(int index) { SendMessageA(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
-void ListBox::Clear() { SendMessageA(Handle(), LB_RESETCONTENT, 0, 0); }
+void ListBox::Delete(int index) {
+    SendMessageA(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+void ListBox::Clear() {
+    SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+}
 
 bool ListBox::Selected(int index) const {
     return SendMessageA(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
@@ -220,13 +276,19 @@ void ProgressBar::Create(HWND parent, ControlId id, Bounds bounds) {
     CreateHandle(parent, id, bounds, PROGRESS_CLASSA, "", 0);
 }
 
-void ProgressBar::SetMax(int maximum) { SendMessageA(Handle(), PBM_SETRANGE32, 0, maximum); }
-int ProgressBar::Max() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETRANGE, FALSE, 0)); }
+void ProgressBar::SetMax(int maximum) {
+    SendMessageA(Handle(), PBM_SETRANGE32, 0, maximum);
+}
+int ProgressBar::Max() const {
+    return static_cast<int>(SendMessageA(Handle(), PBM_GETRANGE, FALSE, 0));
+}
 
 void ProgressBar::SetPosition(int position) {
     SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, Max())), 0);
 }
 
-int ProgressBar::Position() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0)); }
+int ProgressBar::Position() const {
+    return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0));
+}
 
 }  // namespace kolvane

@@ -5,6 +5,8 @@
 // Controls are created inside a parent window (a form, a panel or a group box) at a
 // position in that parent's client area, with the parent's font and a numeric id that
 // stays stable, so that programs operating the window from outside can find them.
+// Positions and sizes are those of a 96-DPI display; a control is placed at the parent's
+// scale (DisplayScale_win.h) and placed again when that scale changes.
 #include <windows.h>
 
 #include <functional>
@@ -23,7 +25,7 @@ struct Bounds {
 };
 
 class Control {
-public:
+  public:
     Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -44,40 +46,50 @@ public:
     // The control object behind a window made by this layer, or nullptr.
     static Control* FromHandle(HWND handle);
 
+    // Places the control for a display of `dpi` and gives it `font`.
+    virtual void ApplyScale(UINT dpi, HFONT font);
+
     // A WM_COMMAND or WM_NOTIFY from this control, delivered by its form.
     virtual void Command(WORD /*code*/) {}
     virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
 
-protected:
+  protected:
     void CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
                       std::string_view text, DWORD style, DWORD exStyle = 0);
 
-private:
+    // The bounds the control was created with, on a 96-DPI display.
+    Bounds DesignBounds() const { return design_; }
+    // Moves and sizes the control to its bounds at `dpi`.
+    void Place(UINT dpi);
+
+  private:
     HWND handle_ = nullptr;
+    Bounds design_{};
 };
 
 class Label : public Control {
-public:
-    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, DWORD style = 0);
+  public:
+    void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
+                DWORD style = 0);
 };
 
 // A label that reacts to clicks and shows the hand cursor, for a web address.
 class LinkLabel : public Label {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
     void Command(WORD code) override;
     std::function<void()> OnClick;
 };
 
 class Button : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
     void Command(WORD code) override;
     std::function<void()> OnClick;
 };
 
 class CheckBox : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked);
     bool Checked() const;
     void SetChecked(bool checked);
@@ -86,12 +98,12 @@ public:
 };
 
 class RadioButton : public CheckBox {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption, bool checked);
 };
 
 class Edit : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view text);
     void Command(WORD code) override;
     std::function<void()> OnChange;
@@ -100,18 +112,19 @@ public:
 // A plain container: hides and shows its children together and hands their
 // notifications up to the form.
 class Panel : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, DWORD style = WS_CLIPCHILDREN);
 };
 
 // A container with a titled frame; children take positions inside it.
 class GroupBox : public Panel {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
+    void ApplyScale(UINT dpi, HFONT font) override;
 };
 
 class ListBox : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect);
     int Count() const;
     std::string Item(int index) const;
@@ -124,7 +137,7 @@ public:
 
 // A horizontal bar from 0 to its maximum; positions beyond the maximum show it full.
 class ProgressBar : public Control {
-public:
+  public:
     void Create(HWND parent, ControlId id, Bounds bounds);
     void SetMax(int maximum);
     int Max() const;

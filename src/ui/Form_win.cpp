@@ -1,13 +1,17 @@
 #include "ui/Form_win.h"
 
+#include <algorithm>
+
 #include "ui/Application_win.h"
 #include "ui/Control_win.h"
+#include "ui/DisplayScale_win.h"
 
 namespace kolvane {
 
 namespace {
 
-constexpr DWORD kFixedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFixedStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFixedExStyle = WS_EX_CONTROLPARENT;
 
 void RegisterFormClass(const char* name, WNDPROC procedure) {
@@ -25,6 +29,24 @@ void RegisterFormClass(const char* name, WNDPROC procedure) {
 
 constexpr char kFormProperty[] = "KolvaneForm";
 
+// The form's font: 8 points at 96 DPI, as tall in pixels as the scale makes it.
+HFONT FormFont(UINT dpi) {
+    return CreateFontA(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+}
+
+struct Scale {
+    UINT dpi;
+    HFONT font;
+};
+
+BOOL CALLBACK ScaleControl(HWND child, LPARAM scale) {
+    const auto& [dpi, font] = *reinterpret_cast<const Scale*>(scale);
+    if (Control* control = Control::FromHandle(child)) control->ApplyScale(dpi, font);
+    return TRUE;
+}
+
 }  // namespace
 
 Form::~Form() {
@@ -37,19 +59,26 @@ Form::~Form() {
 
 void Form::Create(const FormLayout& layout) {
     RegisterFormClass(layout.windowClass, &Form::WindowProc);
+    clientWidth_ = layout.clientWidth;
+    clientHeight_ = layout.clientHeight;
+    // Made at its size on a 96-DPI display, then sized for the scale of the monitor it is on.
     RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
     AdjustWindowRectEx(&frame, kFixedStyle, FALSE, kFixedExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    handle_ = CreateWindowExA(kFixedExStyle, layout.windowClass, std::string(layout.caption).c_str(),
-                              kFixedStyle, left, top, width, height, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
+    handle_ = CreateWindowExA(
+        kFixedExStyle, layout.windowClass, std::string(layout.caption).c_str(), kFixedStyle,
+        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+        width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     SetPropA(handle_, kFormProperty, this);
-    font_ = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        "MS Sans Serif");
+    const UINT dpi = WindowDpi(handle_);
+    if (dpi != kDesignDpi) {
+        const SIZE scaled = FrameSize(clientWidth_, clientHeight_, kFixedStyle, kFixedExStyle, dpi);
+        SetWindowPos(handle_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - scaled.cx) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - scaled.cy) / 2, scaled.cx, scaled.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    font_ = FormFont(dpi);
     App().FormCreated(*this);
     CreateControls();
     RunHandler([this] { FormCreate(); });
@@ -60,9 +89,13 @@ void Form::Show() {
     SetForegroundWindow(handle_);
 }
 
-void Form::Hide() { ShowWindow(handle_, SW_HIDE); }
+void Form::Hide() {
+    ShowWindow(handle_, SW_HIDE);
+}
 
-Form* Form::FromHandle(HWND handle) { return static_cast<Form*>(GetPropA(handle, kFormProperty)); }
+Form* Form::FromHandle(HWND handle) {
+    return static_cast<Form*>(GetPropA(handle, kFormProperty));
+}
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Form* form = FromHandle(window)) return form->HandleMessage(message, wParam, lParam);
@@ -77,11 +110,35 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NOTIFY: {
             const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
-            if (Control* control = Control::FromHandle(header.hwndFrom)) return control->Notify(header);
+            if (Control* control = Control::FromHandle(header.hwndFrom))
+                return control->Notify(header);
             return 0;
         }
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
+        case WM_GETMINMAXINFO: {
+            // The form keeps its size where the scale makes it larger than the screen.
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            const SIZE size = FrameSize(clientWidth_, clientHeight_, kFixedStyle, kFixedExStyle,
+                                        WindowDpi(handle_));
+            limits.ptMaxTrackSize.x = std::max(limits.ptMaxTrackSize.x, size.cx);
+            limits.ptMaxTrackSize.y = std::max(limits.ptMaxTrackSize.y, size.cy);
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale: every control is placed again, with a font
+            // for that scale, and the window takes the place the system suggests.
+            const HFONT previous = font_;
+            const Scale scale{HIWORD(wParam), FormFont(HIWORD(wParam))};
+            font_ = scale.font;
+            EnumChildWindows(handle_, ScaleControl, reinterpret_cast<LPARAM>(&scale));
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(handle_, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            DeleteObject(previous);
+            return 0;
+        }
         case WM_CLOSE:
             RunHandler([this] { FormClose(); });
             Hide();

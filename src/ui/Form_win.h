@@ -25,7 +25,8 @@ public:
     virtual ~Form();
 
     // Creates the window hidden and centred on the screen, fixed in size (single border,
-    // system menu and minimise box), then CreateControls, then FormCreate.
+    // system menu and minimise box) at the layout's client size scaled to the window's
+    // display, then CreateControls, then FormCreate.
     void Create(const FormLayout& layout);
 
     HWND Handle() const { return handle_; }
@@ -52,6 +53,8 @@ private:
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
+    int clientWidth_ = 0;  // at 96 DPI
+    int clientHeight_ = 0;
 };
 
 }  // namespace kolvane

@@ -3,6 +3,8 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
+#include "ui/DisplayScale_win.h"
+
 namespace kolvane {
 
 namespace {
@@ -52,6 +54,12 @@ void Image::Paint(HDC dc) const {
     OLE_YSIZE_HIMETRIC height = 0;
     picture_->get_Width(&width);
     picture_->get_Height(&height);
+    // On a scaled display, stretched pictures are smoothed; at 96 DPI they show as they
+    // always have.
+    if (WindowDpi(Handle()) != kDesignDpi) {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+    }
     // The picture's own units run upwards: start at its bottom edge and go up.
     picture_->Render(dc, 0, 0, frame.right, frame.bottom, 0, height, width, -height, &frame);
 }

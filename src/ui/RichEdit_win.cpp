@@ -1,5 +1,7 @@
 #include "ui/RichEdit_win.h"
 
+#include "ui/DisplayScale_win.h"
+
 namespace kolvane {
 
 namespace {
@@ -17,9 +19,7 @@ void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF backgro
     const DWORD style = ES_MULTILINE | ES_READONLY | (framed ? WS_VSCROLL | WS_TABSTOP : 0);
     CreateHandle(parent, id, bounds, RICHEDIT_CLASSA, "", style, framed ? WS_EX_CLIENTEDGE : 0);
     SendMessageA(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
-    // A little air between the text and the box's edges.
-    constexpr int kMargin = 6;
-    SendMessageA(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(kMargin, kMargin));
+    SetMargins(WindowDpi(parent));
 
     // The caret format starts as the box's own font: the form's, plain and black.
     character_.cbSize = sizeof character_;
@@ -33,7 +33,21 @@ void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF backgro
     paragraph_.wAlignment = PFA_LEFT;
 }
 
-void RichEdit::SetFontSize(int points) { character_.yHeight = points * kTwipsPerPoint; }
+void RichEdit::SetMargins(UINT dpi) {
+    // A little air between the text and the box's edges.
+    const int margin = Scaled(6, dpi);
+    SendMessageA(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(margin, margin));
+}
+
+void RichEdit::ApplyScale(UINT dpi, HFONT /*font*/) {
+    Place(dpi);
+    SetMargins(dpi);
+}
+
+void RichEdit::SetFontSize(int points) {
+    character_.yHeight = points * kTwipsPerPoint;
+}
 
 void RichEdit::SetBoldBlack() {
     character_.dwEffects |= CFE_BOLD;
@@ -44,8 +58,12 @@ void RichEdit::SetAlignment(Alignment alignment) {
     paragraph_.wAlignment = alignment == Alignment::Centre ? PFA_CENTER : PFA_LEFT;
 }
 
-void RichEdit::SetIndent(int points) { paragraph_.dxStartIndent = points * kTwipsPerPoint; }
-void RichEdit::SetOffset(int points) { paragraph_.dxOffset = points * kTwipsPerPoint; }
+void RichEdit::SetIndent(int points) {
+    paragraph_.dxStartIndent = points * kTwipsPerPoint;
+}
+void RichEdit::SetOffset(int points) {
+    paragraph_.dxOffset = points * kTwipsPerPoint;
+}
 
 void RichEdit::Append(std::string_view text) {
     HWND box = Handle();
@@ -56,7 +74,9 @@ void RichEdit::Append(std::string_view text) {
     SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
 }
 
-void RichEdit::Clear() { SetText(""); }
+void RichEdit::Clear() {
+    SetText("");
+}
 
 void RichEdit::ReplaceLine(int line, std::string_view text) {
     HWND box = Handle();

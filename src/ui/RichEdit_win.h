@@ -18,6 +18,8 @@ public:
     // `framed` boxes get a sunken edge and a vertical scroll bar; the others blend into
     // their page. Every box is read-only.
     void Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed = false);
+    // Keeps the text's own formats: the box's font is not set again.
+    void ApplyScale(UINT dpi, HFONT font) override;
 
     void SetFontSize(int points);
     void SetBoldBlack();
@@ -34,6 +36,8 @@ public:
     void ReplaceLine(int line, std::string_view text);
 
 private:
+    void SetMargins(UINT dpi);
+
     CHARFORMAT2A character_{};
     PARAFORMAT2 paragraph_{};
 };

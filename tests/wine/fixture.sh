@@ -6,12 +6,14 @@ KOLVANE_WINE_ROOT=${KOLVANE_WINE_ROOT:?}
 mkdir -p "$KOLVANE_WINE_ROOT"
 rm -f "$KOLVANE_WINE_ROOT/display"
 source "$(dirname "$0")/env.sh"
+# Room for the largest window at twice its size, as the display-scale tests show it.
+desktop=1600x1400
 
 case "${1:-}" in
 setup)
     if [ -z "${DISPLAY:-}" ]; then
         exec 3>"$KOLVANE_WINE_ROOT/xvfb.display"
-        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$KOLVANE_WINE_ROOT/xvfb.log" 2>&1 &
+        setsid Xvfb -displayfd 3 -screen 0 ${desktop}x24 -nolisten tcp >"$KOLVANE_WINE_ROOT/xvfb.log" 2>&1 &
         echo $! >"$KOLVANE_WINE_ROOT/xvfb.pid"
         exec 3>&-
         for _ in $(seq 100); do
@@ -30,8 +32,11 @@ setup)
         # as letters in screenshots.
         cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
         "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    fi
+    if [ "$(cat "$KOLVANE_WINE_ROOT/desktop" 2>/dev/null)" != "$desktop" ]; then
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$desktop" /f >/dev/null 2>&1
         "$WINESERVER" -w
+        echo "$desktop" >"$KOLVANE_WINE_ROOT/desktop"
     fi
     setsid "$WINESERVER" -p >/dev/null 2>&1 </dev/null
     echo "wine ready on display $DISPLAY"
