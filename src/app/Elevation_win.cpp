@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "installer/ExitCodes.h"
@@ -25,9 +27,49 @@ std::string_view ArgumentsOf(std::string_view commandLine) {
     return arguments == std::string_view::npos ? std::string_view() : commandLine.substr(arguments);
 }
 
+// The mark of a restarted copy: the last argument, "/elevated" alone or with its channel.
+std::string_view RestartMark(std::string_view arguments) {
+    const size_t blank = arguments.find_last_of(" \t");
+    const std::string_view last =
+        blank == std::string_view::npos ? arguments : arguments.substr(blank + 1);
+    const std::string_view mark = kElevatedRestartArgument;
+    return last == mark || last.starts_with(std::string(mark) + ":") ? last : std::string_view();
+}
+
 bool IsElevatedRestart(std::string_view arguments) {
-    return arguments == kElevatedRestartArgument ||
-           arguments.ends_with(std::string(" ") + kElevatedRestartArgument);
+    return !RestartMark(arguments).empty();
+}
+
+// The starting copy's process id and its handle, from "/elevated:P.H".
+struct Channel {
+    DWORD process = 0;
+    uint64_t handle = 0;
+};
+
+std::optional<Channel> ChannelOf(std::string_view commandLine) {
+    std::string_view mark = RestartMark(ArgumentsOf(commandLine));
+    if (mark.size() <= std::string_view(kElevatedRestartArgument).size()) return std::nullopt;
+    mark.remove_prefix(std::string_view(kElevatedRestartArgument).size() + 1);
+    Channel channel;
+    const char* end = mark.data() + mark.size();
+    auto [dot, error] = std::from_chars(mark.data(), end, channel.process);
+    if (error != std::errc() || dot == end || *dot != '.') return std::nullopt;
+    auto [last, handleError] = std::from_chars(dot + 1, end, channel.handle);
+    if (handleError != std::errc() || last != end) return std::nullopt;
+    return channel;
+}
+
+// What the copy wrote into the pipe, up to its end; the copy has ended, so no read waits.
+std::string ReadAllOf(HANDLE reader) {
+    // More than any path, so that a copy cannot make this process hold much.
+    constexpr size_t kLongest = 32 * 1024;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (text.size() < kLongest && ReadFile(reader, buffer, sizeof buffer, &got, nullptr) &&
+           got > 0)
+        text.append(buffer, got);
+    return text.size() < kLongest ? text : std::string();
 }
 
 bool NeedsElevation(Role role) {
@@ -71,24 +113,62 @@ ElevatedRun StartWithRunAs(const std::string& file, const std::string& parameter
 
 }  // namespace
 
-std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated) {
+std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
+                                           const ElevatedStarter& startElevated,
+                                           const UserStarter& startAsUser) {
     const std::string_view arguments = ArgumentsOf(start.commandLine);
     if (!NeedsElevation(start.role) || start.isAdministrator || start.ending ||
         IsElevatedRestart(arguments))
         return std::nullopt;
-    const std::string parameters = arguments.empty()
-                                       ? std::string(kElevatedRestartArgument)
-                                       : std::string(arguments) + " " + kElevatedRestartArgument;
+    // The copy writes into this pipe what the user should start; it inherits nothing, so
+    // it takes the writing end from this process by its number.
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    std::string mark = kElevatedRestartArgument;
+    if (CreatePipe(&reader, &writer, nullptr, 0))
+        mark += ":" + std::to_string(GetCurrentProcessId()) + "." +
+                std::to_string(reinterpret_cast<uintptr_t>(writer));
+    const std::string parameters = arguments.empty() ? mark : std::string(arguments) + " " + mark;
     const ElevatedRun run = startElevated(start.executable, parameters);
+    std::string program;
+    if (reader) {
+        CloseHandle(writer);
+        if (run.error == ERROR_SUCCESS) program = ReadAllOf(reader);
+        CloseHandle(reader);
+    }
     if (run.error == ERROR_CANCELLED) return exit_codes::kElevationRefused;
     if (run.error != ERROR_SUCCESS) return std::nullopt;
+    if (!program.empty()) startAsUser(program);
     return static_cast<int>(run.exitCode);
+}
+
+bool StartedElevated(std::string_view commandLine) {
+    return IsElevatedRestart(ArgumentsOf(commandLine));
+}
+
+bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program) {
+    const std::optional<Channel> channel = ChannelOf(commandLine);
+    if (!channel || program.empty()) return false;
+    HANDLE starter = OpenProcess(PROCESS_DUP_HANDLE, FALSE, channel->process);
+    if (!starter) return false;
+    HANDLE writer = nullptr;
+    const bool duplicated =
+        DuplicateHandle(starter, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(channel->handle)),
+                        GetCurrentProcess(), &writer, GENERIC_WRITE, FALSE, 0);
+    CloseHandle(starter);
+    if (!duplicated) return false;
+    DWORD written = 0;
+    const bool sent =
+        WriteFile(writer, program.data(), static_cast<DWORD>(program.size()), &written, nullptr) &&
+        written == program.size();
+    CloseHandle(writer);
+    return sent;
 }
 
 std::string_view ProgramArguments(std::string_view commandLine) {
     std::string_view arguments = ArgumentsOf(commandLine);
     if (IsElevatedRestart(arguments)) {
-        arguments.remove_suffix(std::string_view(kElevatedRestartArgument).size());
+        arguments.remove_suffix(RestartMark(arguments).size());
         arguments = arguments.substr(0, arguments.find_last_not_of(" \t") + 1);
     }
     return arguments;
@@ -98,7 +178,9 @@ std::optional<int> RestartElevatedIfNeeded(Role role) {
     if (!NeedsElevation(role)) return std::nullopt;
     const ProcessStart start{role, IsAdministrator(), App().Terminated(), ExecutablePath(),
                              GetCommandLineA()};
-    return RestartElevatedIfNeeded(start, StartWithRunAs);
+    return RestartElevatedIfNeeded(start, StartWithRunAs, [](const std::string& program) {
+        ShellExecuteA(nullptr, nullptr, program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    });
 }
 
 }  // namespace kolvane

@@ -13,9 +13,11 @@
 
 namespace kolvane {
 
-// Appended to the arguments of the copy started with the rights. A copy that carries it
-// never restarts, even without the rights (the prompt may give none, for example when
-// it is switched off), so that no chain of restarts can begin.
+// Appended to the arguments of the copy started with the rights, as "/elevated:P.H": P
+// is the starting process's id and H its handle to which the copy writes what the user
+// should start when it ends (see HandToUnelevatedCopy). A copy that carries the mark,
+// with or without that part, never restarts, even without the rights (the prompt may give
+// none, for example when it is switched off), so that no chain of restarts can begin.
 inline constexpr char kElevatedRestartArgument[] = "/elevated";
 
 // What the decision looks at.
@@ -36,13 +38,27 @@ struct ElevatedRun {
 
 // Starts `file` with `parameters`, asking for an administrator's rights, and waits for it.
 using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const std::string& parameters)>;
+// Starts a program with this process's own rights.
+using UserStarter = std::function<void(const std::string& program)>;
 
 // When the setup or the uninstaller lacks the rights, runs the same executable with the
 // same arguments through `startElevated`. The exit code this process must end with now:
 // the copy's, or exit_codes::kElevationRefused when the user refused. Nothing lets this
 // process go on as it is; so does a copy that fails to start for any other reason, which
-// then runs without the rights.
-std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start, const ElevatedStarter& startElevated);
+// then runs without the rights. A program the copy handed over before it ended (the
+// installed application, which "Finish" starts) is started through `startAsUser`: with
+// the user's rights, not the administrator's.
+std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
+                                           const ElevatedStarter& startElevated,
+                                           const UserStarter& startAsUser);
+
+// Whether `commandLine` is that of a copy started with the rights.
+bool StartedElevated(std::string_view commandLine);
+
+// In a copy started with the rights: hands `program` to the copy that started it, to be
+// started there once this copy has ended. False when `commandLine` names no such copy or
+// the hand-over failed; the program must then not be started here either.
+bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program);
 
 // The same for the running process, through the shell's "runas" verb.
 std::optional<int> RestartElevatedIfNeeded(Role role);

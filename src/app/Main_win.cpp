@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/Elevation_win.h"
+#include "app/LibrarySearch_win.h"
 #include "app/Role.h"
 #include "app/Startup_win.h"
 #include "builder/Create.h"
@@ -48,6 +49,10 @@ int RunProgram() {
     TFormInstall formInstall;
     FormInstall = &formInstall;
     formInstall.Arguments = arguments;
+    if (StartedElevated(GetCommandLineA()))
+        formInstall.HandOverStart = [](const std::string& application) {
+            return HandToUnelevatedCopy(GetCommandLineA(), application);
+        };
     formInstall.Create();
     if (arguments.silent) return handedOver ? exit_codes::kSuccess : formInstall.RunSilently();
     App().Run();
@@ -58,6 +63,7 @@ int RunProgram() {
 }  // namespace kolvane
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    kolvane::RestrictLibrarySearch();
     try {
         return kolvane::RunProgram();
     } catch (const std::exception& error) {

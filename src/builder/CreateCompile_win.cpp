@@ -16,6 +16,7 @@
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
+#include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
 
@@ -139,10 +140,17 @@ void TFormCreating::ButCompileClick() {
     // A setup without a GUID could not be found again in the list of installed programs:
     // the project takes one now and keeps it.
     if (EditGUID.Text().empty()) EditGUID.SetText(NewGuidString());
+    const ProjectScript script = ScriptOfFields();
+    // A project that would make its setups harm the machine, in the words kolvane-compile
+    // refuses it with.
+    if (const std::optional<std::string> refusal = ProjectRefusal(script)) {
+        ShowMessageBox("The project is not compiled: " + *refusal + ".", MessageKind::Error);
+        return;
+    }
     RemoveFileSlots();
     RemoveSections(sections::kScriptFileName, SelfImage);
     RemoveSections(sections::kScriptFile, SelfImage);
-    const std::string scriptText = WriteProjectScript(ScriptOfFields());
+    const std::string scriptText = WriteProjectScript(script);
     const auto files = OpenProjectFiles(ProjectFiles());
     const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
     // A relative setup path is taken from the builder's folder, where writing the script

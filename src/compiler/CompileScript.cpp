@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder/ProjectNaming.h"
+#include "script/ProjectRules.h"
 
 namespace kolvane {
 
@@ -111,6 +112,8 @@ ProjectScript ReadScriptForCompile(std::string_view text) {
         throw CompileRefusal(
             "the file type \"*.*\" is refused: give \"*.\" and an extension, or leave "
             "\"Format=\" empty");
+    // What the builder refuses to compile, refused in the same words.
+    if (std::optional<std::string> refusal = ProjectRefusal(script)) throw CompileRefusal(*refusal);
     return script;
 }
 

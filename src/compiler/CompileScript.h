@@ -24,7 +24,8 @@ std::string Quoted(std::string_view text);
 
 // The script's values. Refuses, naming the line, a script whose lines are not those the
 // builder writes, a project name that is no plain name, and the file type "*.*", which the
-// builder refuses too. The GUID may be empty here; the caller decides.
+// builder refuses too, and every project ProjectRefusal names a reason for. The GUID may
+// be empty here; the caller decides.
 ProjectScript ReadScriptForCompile(std::string_view text);
 
 // The script with `guid` written into its "GUID=" line when that is empty; every other

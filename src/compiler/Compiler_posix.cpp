@@ -87,11 +87,8 @@ class ProjectInputs {
 
   private:
     void AddProjectFile(size_t index, const std::string& scriptPath) {
+        // Its name was checked with the script's other lines.
         const std::string what = "file " + std::to_string(index + 1);
-        // The wizard writes each file under this name into the destination folder.
-        if (!IsPlainFileName(FileNamePart(scriptPath)))
-            throw CompileRefusal(what + " " + Quoted(scriptPath) +
-                                 " has no plain file name after its last \"\\\"");
         auto source = std::make_unique<PosixPayloadSource>(OpenNamed(what, scriptPath, paths_));
         total_ += source->File().Size();
         identities_.push_back(source->File().Identity());

@@ -59,8 +59,9 @@ void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state) 
     StripDrivePrefix(state.DestFolder);
 }
 
-std::vector<std::string> InstalledFiles(const std::vector<std::string>& lines, const InstallerState& state) {
-    std::vector<std::string> files;
+InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
+                                 const InstallerState& state) {
+    InstalledFileList list;
     const std::string folder = state.DriveRoot + state.DestFolder;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
@@ -69,11 +70,16 @@ std::vector<std::string> InstalledFiles(const std::vector<std::string>& lines, c
         // a damaged count.
         const size_t count = static_cast<size_t>(std::max(0, ParseCount(line.substr(k::kCountFiles.size()))));
         const size_t last = std::min(lines.size() - 1, i + count);
-        for (size_t file = i + 1; file <= last; ++file)
-            files.push_back(folder + std::string(FileNamePart(lines[file])));
+        for (size_t file = i + 1; file <= last; ++file) {
+            const std::string_view name = FileNamePart(lines[file]);
+            if (IsPlainFileName(name))
+                list.files.push_back(folder + std::string(name));
+            else
+                list.refused.push_back(lines[file]);
+        }
         i = last;
     }
-    return files;
+    return list;
 }
 
 std::string ReadySummary(const InstallerState& state, std::string_view folderText) {

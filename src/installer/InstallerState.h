@@ -42,10 +42,17 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
 // three characters, and a drive prefix ("X:?") is cut from `DestFolder`.
 void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state);
 
+struct InstalledFileList {
+    std::vector<std::string> files;    // paths in the installation folder, in script order
+    std::vector<std::string> refused;  // file lines without a plain file name, as they stand
+};
+
 // The uninstaller's list of installed files: for the lines after each "CountFiles=" line,
 // as many as it counts (and as there are), the file-name part of each in the
-// installation folder.
-std::vector<std::string> InstalledFiles(const std::vector<std::string>& lines, const InstallerState& state);
+// installation folder. A line whose name part is no plain file name could name a file
+// elsewhere: it is listed as refused instead.
+InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
+                                 const InstallerState& state);
 
 // The ready page's summary of where the product goes and which links it gets.
 std::string ReadySummary(const InstallerState& state, std::string_view folderText);

@@ -16,9 +16,21 @@ namespace {
 // their keys, so that the uninstaller finds the entry the setup wrote.
 constexpr REGSAM kView = KEY_WOW64_64KEY;
 
-// Anything else could address the Uninstall key itself or a key that is not ours.
-bool IsEntryName(const std::string& keyName) {
-    return !keyName.empty() && keyName.find('\\') == std::string::npos;
+// The program an uninstall command starts: the quoted part at its front, or the whole
+// command as older entries wrote it, unquoted.
+std::string ProgramOfCommand(const std::string& command) {
+    if (!command.starts_with('"')) return command;
+    return command.substr(1, command.find('"', 1) - 1);
+}
+
+// The same file by its full path, without regard to case: C:\A\..\B names c:\b.
+bool NamesSameFile(const std::string& first, const std::string& second) {
+    auto fullPath = [](const std::string& path) {
+        char buffer[MAX_PATH * 4];
+        const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+        return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+    };
+    return lstrcmpiA(fullPath(first).c_str(), fullPath(second).c_str()) == 0;
 }
 
 void WriteDefaultValue(const std::string& path, const std::string& value) {
@@ -29,11 +41,15 @@ void WriteDefaultValue(const std::string& path, const std::string& value) {
 
 }  // namespace
 
-bool WriteUninstallEntry(const std::string& keyName, const InstalledProduct& product) {
-    if (!IsEntryName(keyName)) return false;
+std::string UninstallCommand(const std::string& uninstaller) {
+    return "\"" + uninstaller + "\"";
+}
+
+bool WriteUninstallEntry(const std::string& guid, const InstalledProduct& product) {
+    if (!IsRegistryGuid(guid)) return false;
     const RegistryKey uninstall =
         RegistryKey::Create(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WRITE | kView);
-    RegistryKey entry = RegistryKey::Create(uninstall.Handle(), keyName, KEY_ALL_ACCESS | kView);
+    RegistryKey entry = RegistryKey::Create(uninstall.Handle(), guid, KEY_ALL_ACCESS | kView);
     const std::vector<EntryValue> values = UninstallEntryValues(product);
     for (const EntryValue& value : values) {
         if (const auto* text = std::get_if<std::string>(&value.data))
@@ -51,20 +67,24 @@ bool WriteUninstallEntry(const std::string& keyName, const InstalledProduct& pro
     return true;
 }
 
-void RemoveUninstallEntry(const std::string& keyName) {
-    if (IsEntryName(keyName)) DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, keyName, kView);
-}
-
-bool IsRegistrableFormat(std::string_view format) {
-    return format.starts_with("*.") && format != "*.*";
+bool RemoveUninstallEntry(const std::string& guid, const std::string& uninstaller) {
+    if (!IsRegistryGuid(guid)) return false;
+    const RegistryKey entry = RegistryKey::Open(
+        HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
+    if (!entry) return false;
+    const std::optional<std::string> command = entry.ReadString("UnInstallString");
+    if (!command || !NamesSameFile(ProgramOfCommand(*command), uninstaller)) return false;
+    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, guid, kView);
 }
 
 void RegisterFileType(std::string_view format, const std::string& typeName,
                       const std::string& description) {
-    if (!IsRegistrableFormat(format)) return;
-    const std::string executable = ExecutablePath();
+    if (!IsRegistrableFormat(format) || FileTypeRefusal(format)) return;
+    // Quoted for the shell, which reads the command: the setup's path and the document's
+    // may both hold blanks.
+    const std::string executable = "\"" + ExecutablePath() + "\"";
     WriteDefaultValue(typeName, description);
-    WriteDefaultValue(typeName + "\\shell\\open\\command", executable + " %1");
+    WriteDefaultValue(typeName + "\\shell\\open\\command", executable + " \"%1\"");
     WriteDefaultValue(typeName + "\\DefaultIcon", executable + ",0");
 
     // The extension is lower-cased by the system's rules for the ANSI code page.

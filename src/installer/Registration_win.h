@@ -5,30 +5,34 @@
 #include <string_view>
 
 #include "installer/UninstallEntry.h"
+#include "script/ProjectRules.h"
 
 namespace kolvane {
 
 // The machine-wide list of installed programs, below HKEY_LOCAL_MACHINE.
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// Writes the entry `keyName` (the project's GUID) below the Uninstall key with the values
-// of UninstallEntryValues(product). An existing entry of that name keeps none of its
-// values: those the new installation does not write are deleted. A key name that does
-// not name exactly one entry (empty, or holding a backslash) writes nothing and gives
-// false. Throws PlatformError when the registry refuses a key or a value.
-bool WriteUninstallEntry(const std::string& keyName, const InstalledProduct& product);
+// The uninstall command the list of installed programs runs: the uninstaller's path in
+// double quotes, so that a blank in it cannot end the program's name early.
+std::string UninstallCommand(const std::string& uninstaller);
 
-// Deletes the entry `keyName` with everything below it, in the view it was written in.
-// Never raises; a key name that WriteUninstallEntry refuses removes nothing.
-void RemoveUninstallEntry(const std::string& keyName);
+// Writes the entry `guid` below the Uninstall key with the values of
+// UninstallEntryValues(product). An existing entry of that name keeps none of its values:
+// those the new installation does not write are deleted. A `guid` that is not in registry
+// form names no entry of ours: nothing is written, and the result is false. Throws
+// PlatformError when the registry refuses a key or a value.
+bool WriteUninstallEntry(const std::string& guid, const InstalledProduct& product);
 
-// Whether a project's file-type pattern is one to register: "*." followed by something,
-// and not "*.*".
-bool IsRegistrableFormat(std::string_view format);
+// Deletes the entry `guid` with everything below it, in the view it was written in, when
+// its uninstall command names `uninstaller` (without regard to case, quoted or not): an
+// entry that another product wrote under the same GUID stays. Never raises; true when the
+// entry went.
+bool RemoveUninstallEntry(const std::string& guid, const std::string& uninstaller);
 
 // Associates the extension of `format` (such as "*.Doc", giving ".doc") with the type
 // `typeName`, described by `description`, opened and shown with the running executable.
-// Writes nothing when IsRegistrableFormat refuses `format`. Throws PlatformError when the
+// Writes nothing when IsRegistrableFormat refuses `format` or FileTypeRefusal names a
+// reason. Throws PlatformError when the
 // registry refuses a key or a value; the keys written before stay.
 void RegisterFileType(std::string_view format, const std::string& typeName,
                       const std::string& description);

@@ -1,6 +1,7 @@
 #pragma once
 // The wizard window: the setup's pages (welcome, destination, license, ready,
 // installing, final) and the uninstaller's page, one panel each, over a button bar.
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     InstallerState State;
     // The switches it was started with; set before Create.
     SetupArguments Arguments;
+    // Set in a copy that restarted itself with an administrator's rights: hands the
+    // installed application to the copy the user started, which starts it with the user's
+    // own rights. False when that failed; the application is then not started at all.
+    std::function<bool(const std::string& application)> HandOverStart;
 
     // An unattended run with the switches: installs or uninstalls without a window and
     // gives the exit code.
@@ -134,6 +139,8 @@ private:
     // The files the installation wrote, by full path, in the order written.
     std::vector<std::string> installedFiles_;
     IntegrityCheck integrity_;
+    // The uninstaller's file lines whose names are not plain: reported, never deleted.
+    std::vector<std::string> refusedFiles_;
 };
 
 extern TFormInstall* FormInstall;

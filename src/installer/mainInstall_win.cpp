@@ -19,6 +19,7 @@
 #include "package/Markers.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
+#include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 
 namespace kolvane {
@@ -147,8 +148,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
 InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstaller) const {
     InstalledProduct product;
     product.displayName = State.Product + " " + State.Version;
-    product.uninstallCommand = uninstaller;
-    product.quietUninstallCommand = "\"" + uninstaller + "\" /S";
+    product.uninstallCommand = UninstallCommand(uninstaller);
+    product.quietUninstallCommand = UninstallCommand(uninstaller) + " /S";
     product.version = State.Version;
     product.publisher = State.Manuf;
     product.location = WithoutClosingBackslash(State.DestFolder);
@@ -163,13 +164,30 @@ InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstall
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
-    WriteUninstallEntry(State.GUID, DescribeInstallation(uninstaller));
-    const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
+    // What the project asks for and may not have is left out, said, and counted as a
+    // failure of the registration; the rest is done.
+    auto leaveOut = [this](const std::string& what) {
+        ShowMessageBox(what, MessageKind::Warning);
+        failure_ = exit_codes::kRegistryFailure;
+    };
+    if (!WriteUninstallEntry(State.GUID, DescribeInstallation(uninstaller)) && !State.GUID.empty())
+        leaveOut("This setup was not entered in the list of installed programs: " +
+                 GuidRefusal(State.GUID) + ".");
     const std::pair<const std::string*, const char*> links[] = {
         {&State.StartMenuLine, "Programs"}, {&State.DesktopLine, "Desktop"}, {&State.QuickLaunchLine, "Startup"}};
-    for (auto [line, folderKind] : links)
-        if (!line->empty()) UpdateShortcut(target, kLinkArguments, folderKind, false);
-    if (IsRegistrableFormat(State.Format))
+    const bool anyLink = std::any_of(std::begin(links), std::end(links),
+                                     [](auto link) { return !link.first->empty(); });
+    if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut);
+        refusal && anyLink) {
+        leaveOut("No link was made: " + *refusal + ".");
+    } else {
+        const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
+        for (auto [line, folderKind] : links)
+            if (!line->empty()) UpdateShortcut(target, kLinkArguments, folderKind, false);
+    }
+    if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format))
+        leaveOut("The file type was not registered: " + *refusal + ".");
+    else if (IsRegistrableFormat(State.Format))
         RegisterFileType(State.Format, "File" + State.Product, State.Manuf + " File");
 }
 
@@ -198,7 +216,13 @@ int TFormInstall::RunSilently() {
 }
 
 void TFormInstall::StartInstalledApplication() {
+    if (ShortcutRefusal(State.ShortCut)) return;
     const std::string application = State.DestFolder + std::string(FileNamePart(State.ShortCut));
+    // Never with the administrator's rights this copy may hold.
+    if (HandOverStart) {
+        HandOverStart(application);
+        return;
+    }
     ShellExecuteA(Handle(), nullptr, application.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

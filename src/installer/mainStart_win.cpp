@@ -7,6 +7,7 @@
 #include "builder/FormatSize_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
@@ -36,6 +37,31 @@ void ComposeBodyIntro(RichEdit& box, const std::string& line) {
     box.Append(kLineBreak);
     box.SetIndent(23);
     box.Append(line);
+}
+
+// Writes the script copy when the name in the temporary folder holds nothing or a plain
+// file of its own. Anyone may have left a link, a folder or a second name of another file
+// there, and an elevated setup writing through it would overwrite what it points at: the
+// copy is then left out, since nothing reads it back. The file is opened without following
+// a link, and judged by the handle that is written.
+void WriteScriptCopy(const std::string& script, const std::string& path) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        if (GetLastError() != ERROR_FILE_EXISTS) return;
+        file = FileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            info.nNumberOfLinks != 1 || !SetEndOfFile(file.Get()))
+            return;
+    }
+    try {
+        WriteAll(file, script, path);
+    } catch (const std::exception&) {
+        // Nothing reads the copy back: a copy cut short harms no one.
+    }
 }
 
 }  // namespace
@@ -74,7 +100,8 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
         }
         throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
     }
-    WriteStringToFile(script, copyPath);
+    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    WriteScriptCopy(script, copyPath);
     return ScriptLines(script);
 }
 
@@ -126,7 +153,9 @@ void TFormInstall::PrepareUninstaller() {
     const std::vector<std::string> script = ReadProject(ScriptReader::Uninstaller);
     if (script.empty()) return;
     PlaceOnCurrentDrive(CurrentFolder(), State);
-    for (const std::string& file : InstalledFiles(script, State)) FormCreating->ListBox1.Add(file);
+    InstalledFileList installed = InstalledFiles(script, State);
+    for (const std::string& file : installed.files) FormCreating->ListBox1.Add(file);
+    refusedFiles_ = std::move(installed.refused);
     LoadPicture('0', State.BigImageExt, {&ImageUninstall});
     LoadPicture('1', State.SmallImageExt, {&ImageProgress});
     ShowProductInCaption("Uninstall");

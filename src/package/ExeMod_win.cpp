@@ -153,6 +153,12 @@ std::string TemporaryFolder() {
     return length < sizeof path ? std::string(path, length) : std::string();
 }
 
+std::string SystemFolder() {
+    char path[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryA(path, sizeof path);
+    return length < sizeof path ? std::string(path, length) : std::string();
+}
+
 // The image refers to the file instead of holding it: a start costs a scan for markers,
 // and memory stays bounded however large the package.
 void LoadSelfImage() {

@@ -34,16 +34,27 @@ std::string_view ImageSectionPrefix(std::string_view path) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
-        return false;
-    // The system takes these names, with any extension, for its devices, in every folder.
+    // The longest name a folder entry takes.
+    constexpr size_t kLongestName = 255;
+    if (name.empty() || name.size() > kLongestName || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("\\/:<>\"|?*").find(c) != std::string_view::npos)
+            return false;
+    // The system drops dots and blanks at the end: "x.." would be written as "x".
+    if (name.ends_with('.') || name.ends_with(' ')) return false;
+    // The system takes these names for its devices in every folder, with blanks behind
+    // them and with any extension: "CON.txt", "NUL .txt". "COM" and "LPT" count from 1 to
+    // 9, and their superscript digits, in the ANSI code page 0xB9, 0xB2 and 0xB3, count too.
     std::string base(name.substr(0, name.find('.')));
+    base.erase(base.find_last_not_of(' ') + 1);
     std::transform(base.begin(), base.end(), base.begin(), LowerAsciiChar);
     for (std::string_view device : {"con", "prn", "aux", "nul"})
         if (base == device) return false;
-    const bool numberedPort = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
-                              base[3] >= '1' && base[3] <= '9';
-    return !numberedPort;
+    const char digit = base.size() == 4 ? base[3] : '\0';
+    const bool portDigit =
+        (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
+    return !(portDigit && (base.starts_with("com") || base.starts_with("lpt")));
 }
 
 }  // namespace kolvane

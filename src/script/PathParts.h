@@ -18,9 +18,12 @@ inline constexpr std::string_view kImageSectionPrefixes[] = {"jpg", "bmp", "wmf"
 // no picture section. The builder packs and the setup looks up pictures by this table.
 std::string_view ImageSectionPrefix(std::string_view path);
 
-// True for a name that stays inside the folder it is joined to: no "\", "/" or ":",
-// neither "." nor "..", and no device name such as "CON" or "com1.txt". Names from a
-// package are used only when they are plain.
+// The one rule for every name that becomes a path in a folder, written, deleted or
+// linked: true for a name that stays inside the folder it is joined to and names there
+// exactly the file it says. Refused: "\", "/", ":", control characters and <>"|?*; "."
+// and ".."; a dot or a blank at the end, which the system drops; device names such as
+// "CON", "com1.txt", "NUL .txt", or "COM" with a superscript digit; and names longer than 255
+// characters.
 bool IsPlainFileName(std::string_view name);
 
 }  // namespace kolvane

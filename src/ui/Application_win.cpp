@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "package/ExeMod.h"
 #include "ui/Form_win.h"
 #include "ui/MessageBox_win.h"
 
@@ -19,7 +20,12 @@ void Application::Initialize() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     OleInitialize(nullptr);
-    LoadLibraryA("riched20.dll");
+    LoadSystemLibrary("riched20.dll");
+}
+
+HMODULE LoadSystemLibrary(const std::string& name) {
+    const std::string folder = SystemFolder();
+    return folder.empty() ? nullptr : LoadLibraryA((folder + "\\" + name).c_str());
 }
 
 void Application::FormCreated(Form& form) {

@@ -42,6 +42,11 @@ private:
 
 Application& App();
 
+// Loads a library of the system's own from the system folder, by its full path: a bare
+// name is looked for in the program's folder first, where anyone may have put a library
+// of that name beside a downloaded setup. Null when it cannot be loaded.
+HMODULE LoadSystemLibrary(const std::string& name);
+
 // Every event handler runs through here: an exception stops the handler and its text is
 // shown in an error box, as users of the program expect.
 void RunHandler(const std::function<void()>& handler);

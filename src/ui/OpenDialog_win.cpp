@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/Application_win.h"
+
 namespace kolvane {
 
 namespace {
@@ -64,7 +66,7 @@ UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM, LPARAM lParam) {
 BOOL ShowOpenFileDialog(OPENFILENAMEA& dialog) {
     using Function = BOOL(WINAPI*)(OPENFILENAMEA*);
     static const Function function = [] {
-        const HMODULE library = LoadLibraryA("comdlg32.dll");
+        const HMODULE library = LoadSystemLibrary("comdlg32.dll");
         return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(
                              GetProcAddress(library, "GetOpenFileNameA")))
                        : nullptr;

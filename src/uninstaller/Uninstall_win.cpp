@@ -11,6 +11,7 @@
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "script/PathParts.h"
+#include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 
 namespace kolvane {
@@ -39,7 +40,10 @@ void StartBatchAfterExit(const std::string& folder) {
     startup.hStdInput = reader;
     startup.hStdOutput = nothing;
     startup.hStdError = nothing;
-    std::string command = std::string("cmd.exe /d /c set /p kolvane_wait= & ") + kBatchName;
+    // By its full path: a bare name is looked for in the current folder first, which is
+    // the installation folder.
+    std::string command =
+        "\"" + SystemFolder() + "\\cmd.exe\" /d /c set /p kolvane_wait= & " + kBatchName;
     PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
                        &startup, &process)) {
@@ -51,6 +55,12 @@ void StartBatchAfterExit(const std::string& folder) {
     // The writer stays open until this process ends.
     CloseHandle(reader);
     if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+}
+
+std::string DoubledPercents(const std::string& text) {
+    std::string doubled;
+    for (const char c : text) doubled.append(c == '%' ? 2 : 1, c);
+    return doubled;
 }
 
 }  // namespace
@@ -65,8 +75,15 @@ void TFormInstall::RunUninstallation() {
     Panel5.BringToFront();
 
     const std::string folder = State.DriveRoot + State.DestFolder;
+    // Names that could reach outside their folder are left alone, and said.
+    for (const std::string& line : refusedFiles_)
+        ShowMessageBox(
+            "The file \"" + line + "\" was not removed: its name is not a plain file name.",
+            MessageKind::Warning);
     // Links are looked for only while the program they start is still there.
-    if (FileExists(folder + std::string(FileNamePart(State.ShortCut)))) {
+    if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut)) {
+        ShowMessageBox("No link was removed: " + *refusal + ".", MessageKind::Warning);
+    } else if (FileExists(folder + std::string(FileNamePart(State.ShortCut)))) {
         const std::string target = LinkTarget(folder, State.ShortCut);
         for (const char* folderKind : {"Programs", "Desktop", "Startup"})
             UpdateShortcut(target, "Create_Shortcut", folderKind, true);
@@ -89,10 +106,12 @@ void TFormInstall::RunUninstallation() {
     ProgressBar1.SetPosition(position);
     Delay(kPauseAfterDeleting);
     ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
-    RemoveUninstallEntry(State.GUID);
+    RemoveUninstallEntry(State.GUID, ExecutablePath());
 
     const std::string batchFolder = CurrentFolder();
-    const std::string batch = "del \"" + ExecutablePath() + "\"\r\ndel delexec.bat\r\n";
+    // The command interpreter expands "%" in a batch line; "%%" stands for one.
+    const std::string batch =
+        "del \"" + DoubledPercents(ExecutablePath()) + "\"\r\ndel delexec.bat\r\n";
     WriteStringToFile(batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
     StartBatchAfterExit(batchFolder);
     Close();

@@ -80,6 +80,10 @@ TEST(BuilderOddInput, LinesOfAHundredThousandCharactersAreHeldWhole) {
                           {BuilderId::EditFormat, "*." + text}});
 
     // The script takes every value whole; no file system takes such a name for the setup.
+    // (A GUID that long names no entry, and a shortcut's name that long no file: the
+    // compile would refuse them first.)
+    SetText(builder[BuilderId::EditGUID], kOddGuid);
+    SetText(builder[BuilderId::EditShortCut], "C:\\w.exe");
     MessageBoxSeen box = Compile(builder);
     EXPECT_EQ(box.caption, "Warning");
     EXPECT_EQ(box.text, "Error creating exe file.");

@@ -64,12 +64,13 @@ TEST(Entry, HoldsEveryValueAReinstallLeavesNoneOfTheOldAndItsQuietCommandRemoves
     const auto machineBefore = ReadTree(HKEY_LOCAL_MACHINE, kUninstall);
     const auto userBefore = ReadTree(HKEY_CURRENT_USER, kUninstall);
     const std::string uninstaller = dest + "Uninstall0.exe";
-    const std::string quiet = "\"" + uninstaller + "\" /S";
+    const std::string uninstallCommand = "\"" + uninstaller + "\"";
+    const std::string quiet = uninstallCommand + " /S";
 
     ASSERT_EQ(RunUnseen(firstSetup.path, "/S /D=" + folder), 0u);
     RegistryTree expected;
     expected.values = {{"DisplayName", String("Demo 2.4")},
-                       {"UnInstallString", String(uninstaller)},
+                       {"UnInstallString", String(uninstallCommand)},
                        {"QuietUninstallString", String(quiet)},
                        {"DisplayVersion", String("2.4")},
                        {"Publisher", String("Acme")},
@@ -86,7 +87,7 @@ TEST(Entry, HoldsEveryValueAReinstallLeavesNoneOfTheOldAndItsQuietCommandRemoves
     // Another version without a publisher, a version number or a program to show.
     ASSERT_EQ(RunUnseen(secondSetup.path, "/S /D=" + folder), 0u);
     expected.values = {{"DisplayName", String("Demo beta")},
-                       {"UnInstallString", String(uninstaller)},
+                       {"UnInstallString", String(uninstallCommand)},
                        {"QuietUninstallString", String(quiet)},
                        {"DisplayVersion", String("beta")},
                        {"InstallLocation", String(folder)},

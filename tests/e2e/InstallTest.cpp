@@ -88,7 +88,8 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     EXPECT_EQ(sections, (std::vector<std::string>{"BMP0", "LICENSE0", "SCRIPTFILENAME0", "SCRIPTFILE0"}));
 
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Demo 1.05");
-    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), dest + "Uninstall0.exe");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
+              "\"" + dest + "Uninstall0.exe\"");
 
     const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
     ASSERT_TRUE(FileExists(link));
@@ -103,8 +104,10 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
 
     const std::string setupPath = OnSecondDrive(install.setup.path);
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo"), (Values{{"", "Acme File"}}));
-    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\shell\\open\\command"), (Values{{"", setupPath + " %1"}}));
-    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\DefaultIcon"), (Values{{"", setupPath + ",0"}}));
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\shell\\open\\command"),
+              (Values{{"", "\"" + setupPath + "\" \"%1\""}}));
+    EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\DefaultIcon"),
+              (Values{{"", "\"" + setupPath + "\",0"}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, ".doc"), (Values{{"", "FileDemo"}}));
 
     // The uninstaller starts as the uninstaller.
@@ -148,7 +151,8 @@ TEST(Install, InstallsAllOfManyFilesAndOneEntryForTwoInstallations) {
         EXPECT_EQ(ReadFileBytes(dest + NumberedFile(i)), std::to_string(i)) << i;
     EXPECT_TRUE(ReadPackage(ReadFileBytes(dest + "Uninstall0.exe")).size() == 2u);  // the script's two sections
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "My Product 1.05");
-    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"), dest + "Uninstall0.exe");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UnInstallString"),
+              "\"" + dest + "Uninstall0.exe\"");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 

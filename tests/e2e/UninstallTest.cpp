@@ -96,8 +96,10 @@ TEST(Uninstall, TheWholeRoadFromTheBuilderToTheRemoval) {
 
     // Later, through the list of installed programs.
     const auto command = RegistryString(HKEY_LOCAL_MACHINE, kUninstallRoot + guid, "UnInstallString");
-    ASSERT_TRUE(command.has_value());
-    EXPECT_EQ(Uninstall(*command), std::vector<std::string>{"Uninstall Successful."});
+    // Quoted, the path's blanks cannot end the program's name early.
+    ASSERT_EQ(command, "\"" + installed + "Uninstall0.exe\"");
+    EXPECT_EQ(Uninstall(command->substr(1, command->size() - 2)),
+              std::vector<std::string>{"Uninstall Successful."});
     EXPECT_TRUE(Vanishes(installed + "Uninstall0.exe"));
     EXPECT_TRUE(Vanishes(installed + "delexec.bat"));
     for (const char* name : {"Tool.exe", "notes.txt", "data.bin"}) EXPECT_FALSE(FileExists(installed + name)) << name;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "installer/InstallerState.h"
+#include "script/PathParts.h"
 #include "script/ProjectScript.h"
 
 using namespace kolvane;
@@ -126,14 +127,15 @@ void ReadByKey(const std::vector<std::string>& lines, ScriptReader reader,
     if (reader == ScriptReader::Installer) return;
 
     // The uninstaller's list: the lines each count covers, as many as there are, by the part
-    // of their name after the last "\" or ":", in its folder.
-    std::vector<std::string> files;
+    // of their name after the last "\" or ":", in its folder; lines whose name is not plain
+    // apart, as they stand.
+    InstalledFileList list;
     try {
-        files = InstalledFiles(lines, state);
+        list = InstalledFiles(lines, state);
     } catch (const std::runtime_error&) {
         Check(false);  // the same counts were read above
     }
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, expectedRefused;
     const std::string folder = state.DriveRoot + state.DestFolder;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].starts_with(script_keys::kCountFiles)) continue;
@@ -145,11 +147,14 @@ void ReadByKey(const std::vector<std::string>& lines, ScriptReader reader,
         while (count-- > 0 && i + 1 < lines.size()) {
             ++i;
             const size_t cut = lines[i].find_last_of("\\:");
-            expected.push_back(folder +
-                               (cut == std::string::npos ? lines[i] : lines[i].substr(cut + 1)));
+            const std::string name = cut == std::string::npos ? lines[i] : lines[i].substr(cut + 1);
+            if (IsPlainFileName(name))
+                expected.push_back(folder + name);
+            else
+                expectedRefused.push_back(lines[i]);
         }
     }
-    Check(files == expected);
+    Check(list.files == expected && list.refused == expectedRefused);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ inline std::optional<RegistryTree> ReadTree(HKEY root, const std::string& path) 
         DWORD nameSize = longestKey + 1;
         RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr, nullptr, nullptr, nullptr);
         name.resize(nameSize);
-        tree.keys[name] = ReadTree(root, path + "\\" + name).value_or(RegistryTree{});
+        tree.keys[name] = ReadTree(root, path.empty() ? name : path + "\\" + name).value_or(RegistryTree{});
     }
     RegCloseKey(key);
     return tree;

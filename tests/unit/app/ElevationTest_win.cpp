@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Elevation_win.h"
 #include "installer/ExitCodes.h"
@@ -28,6 +29,12 @@ struct Case {
 // The stand-in copy's exit code, handed on when it ran.
 constexpr int kCopyExitCode = 7;
 
+// The restart mark without the channel that follows it: "/elevated:P.H" gives "/elevated".
+std::string WithoutChannel(const std::string& parameters) {
+    const size_t mark = parameters.rfind("/elevated:");
+    return mark == std::string::npos ? parameters : parameters.substr(0, mark) + "/elevated";
+}
+
 TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
     const Case cases[] = {
@@ -42,9 +49,12 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
          exit_codes::kElevationRefused},
         {"copy fails to start", Role::Uninstaller, false, false, quoted, ERROR_FILE_NOT_FOUND,
          "/elevated", std::nullopt},
-        {"already administrator", Role::Installer, true, false, quoted, ERROR_SUCCESS, std::nullopt, std::nullopt},
-        {"builder never asks", Role::Builder, false, false, quoted, ERROR_SUCCESS, std::nullopt, std::nullopt},
-        {"unknown role", Role::Unknown, false, false, quoted, ERROR_SUCCESS, std::nullopt, std::nullopt},
+        {"already administrator", Role::Installer, true, false, quoted, ERROR_SUCCESS, std::nullopt,
+         std::nullopt},
+        {"builder never asks", Role::Builder, false, false, quoted, ERROR_SUCCESS, std::nullopt,
+         std::nullopt},
+        {"unknown role", Role::Unknown, false, false, quoted, ERROR_SUCCESS, std::nullopt,
+         std::nullopt},
         {"start-up already ends it", Role::Installer, false, true, quoted, ERROR_SUCCESS,
          std::nullopt, std::nullopt},
         // The copy may still lack the rights (prompts switched off): it must not restart.
@@ -52,6 +62,8 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
          std::nullopt, std::nullopt},
         {"the restarted copy, with arguments", Role::Uninstaller, false, false,
          quoted + " deltemp /elevated", ERROR_SUCCESS, std::nullopt, std::nullopt},
+        {"the restarted copy, with its channel", Role::Installer, false, false,
+         quoted + " /S /elevated:12.34", ERROR_SUCCESS, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,12 +71,14 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
         std::string file;
         const ProcessStart start{c.role, c.isAdministrator, c.ending, kSetup, c.commandLine};
         const std::optional<int> ends = RestartElevatedIfNeeded(
-            start, [&](const std::string& executable, const std::string& parameters) {
+            start,
+            [&](const std::string& executable, const std::string& parameters) {
                 EXPECT_FALSE(asked) << "asked twice";
                 file = executable;
-                asked = parameters;
+                asked = WithoutChannel(parameters);
                 return ElevatedRun{c.promptResult, c.promptResult == ERROR_SUCCESS ? DWORD{kCopyExitCode} : 0};
-            });
+            },
+            [](const std::string& program) { ADD_FAILURE() << "started " << program; });
         EXPECT_EQ(asked, c.asked);
         if (asked) {
             EXPECT_EQ(file, kSetup);
@@ -77,6 +91,56 @@ TEST(Elevation, TheProgramsArgumentsLeaveOutTheRestartMark) {
     EXPECT_EQ(ProgramArguments("\"C:\\a b\\setup.exe\" /S /D=C:\\x y /elevated"), "/S /D=C:\\x y");
     EXPECT_EQ(ProgramArguments("setup.exe /elevated"), "");
     EXPECT_EQ(ProgramArguments("setup.exe deltemp"), "deltemp");
+    EXPECT_EQ(ProgramArguments("setup.exe /D=C:\\x /elevated:4711.188"), "/D=C:\\x");
+    EXPECT_TRUE(StartedElevated("setup.exe /elevated:4711.188"));
+    EXPECT_TRUE(StartedElevated("setup.exe /elevated"));
+    EXPECT_FALSE(StartedElevated("setup.exe /elevatedx"));
+    EXPECT_FALSE(StartedElevated("setup.exe"));
+}
+
+// Wine grants every program an administrator's rights, so no setup restarts itself there
+// and "Finish" runs in the copy the user started. Here the stand-in for the prompt plays
+// the restarted copy: its "Finish" hands the application over instead of starting it, and
+// the copy the user started starts it, once, after the restarted copy has ended.
+TEST(
+    Elevation,
+    WineNeverRestarts_SoTheSeamShowsTheApplicationStartsWithTheUsersRightsAfterTheElevatedCopyEnds) {
+    const std::string quoted = std::string("\"") + kSetup + "\"";
+    const ProcessStart start{Role::Installer, false, false, kSetup, quoted + " /D=C:\\My App"};
+    std::vector<std::string> started;
+    bool copyEnded = false;
+    const std::optional<int> ends = RestartElevatedIfNeeded(
+        start,
+        [&](const std::string&, const std::string& parameters) {
+            const std::string copyCommandLine = quoted + " " + parameters;
+            EXPECT_TRUE(StartedElevated(copyCommandLine));
+            EXPECT_EQ(ProgramArguments(copyCommandLine), "/D=C:\\My App");
+            EXPECT_TRUE(HandToUnelevatedCopy(copyCommandLine, "C:\\My App\\app.exe"));
+            EXPECT_TRUE(started.empty()) << "started while the copy ran";
+            copyEnded = true;
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [&](const std::string& program) {
+            EXPECT_TRUE(copyEnded);
+            started.push_back(program);
+        });
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(started, std::vector<std::string>{"C:\\My App\\app.exe"});
+
+    // A copy that hands over nothing (no Finish, or its box unticked) starts nothing.
+    started.clear();
+    RestartElevatedIfNeeded(
+        start,
+        [](const std::string&, const std::string&) {
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [&](const std::string& program) { started.push_back(program); });
+    EXPECT_TRUE(started.empty());
+
+    // A copy started otherwise has no one to hand over to: its application is not started.
+    EXPECT_FALSE(HandToUnelevatedCopy(quoted + " /elevated", "C:\\My App\\app.exe"));
+    EXPECT_FALSE(HandToUnelevatedCopy(quoted, "C:\\My App\\app.exe"));
+    EXPECT_FALSE(HandToUnelevatedCopy(quoted + " /elevated:1.x", "C:\\My App\\app.exe"));
 }
 
 }  // namespace

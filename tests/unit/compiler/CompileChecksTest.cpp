@@ -80,6 +80,18 @@ TEST(CompileScript, RefusesNamingTheLineOfAScriptTheBuilderWouldNotWrite) {
         {WithLine(1, "Project="), "the project name \"\" cannot name a script"},
         {WithLine(1, "Project=..\\Other"), "the project name \"..\\Other\" cannot name a script"},
         {WithLine(20, "Format=*.*"), "the file type \"*.*\" is refused"},
+        // What a setup could not do safely, in the words the builder refuses it with.
+        {WithLine(8, "files\\x\\..//a.txt"),
+         "the file \"files\\x\\..//a.txt\" has no plain file name after its last \"\\\": "
+         "\"..//a.txt\""},
+        {WithLine(9, "ShortCut=C:\\src\\../../x.exe"),
+         "the shortcut \"C:\\src\\../../x.exe\" has no plain file name after its last \"\\\": "
+         "\"../../x.exe\""},
+        {WithLine(20, "Format=*.exe"),
+         "the file type \"*.exe\" is refused: Windows runs or opens such files itself"},
+        {WithLine(19, "GUID=OtherApp"),
+         "the GUID \"OtherApp\" is not in the registry form "
+         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(RefusalOf(c.text).starts_with(c.refusal)) << RefusalOf(c.text);

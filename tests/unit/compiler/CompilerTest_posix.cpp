@@ -222,7 +222,8 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
         {"folder as file", [](Compiler& t) { t.script.files[0] = "files\\..\\files"; },
          "file 1 \"files\\..\\files\": cannot read"},
         {"file name with a slash", [](Compiler& t) { t.script.files[0] = "files/a.txt"; },
-         "file 1 \"files/a.txt\" has no plain file name"},
+         "Demo.txt, the file \"files/a.txt\" has no plain file name after its last \"\\\": "
+         "\"files/a.txt\""},
         {"drive without folder", [](Compiler& t) { t.script.files[2] = "R:\\c.txt"; },
          "file 3 \"R:\\c.txt\" lies on drive R:, which has no folder here (--drive R=FOLDER)"},
         {"missing icon", [](Compiler& t) { t.script.icon = "My Icon"; },

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "installer/Registration_win.h"
-#include "package/PlatformError_win.h"
 #include "support/RegistryTree_win.h"
 
 namespace kolvane {
@@ -103,47 +102,58 @@ TEST_F(UninstallEntry, HoldsEveryValueAndASecondInstallLeavesNoneOfTheFirst) {
     expected.keys[kGuid].values["NoRepair"] = Dword(1);
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), expected);
 
-    RemoveUninstallEntry(kGuid);
+    EXPECT_TRUE(RemoveUninstallEntry(kGuid, "d:\\apps\\demo\\UNINSTALL0.EXE"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
 }
 
 TEST_F(UninstallEntry, RemovalTakesEverythingBelowTheEntryAndOnlyThat) {
     WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid) + "\\Added\\Later", Strings({{"a", "b"}}));
-    RemoveUninstallEntry(kGuid);
+    EXPECT_TRUE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     // An entry that is not there is no error.
-    RemoveUninstallEntry(kGuid);
+    EXPECT_FALSE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
 }
 
-TEST_F(UninstallEntry, KeyNameThatIsNoSingleEntryWritesAndRemovesNothing) {
+TEST_F(UninstallEntry, AnEntryIsRemovedOnlyByTheUninstallerItNames) {
+    // Another product that reused the GUID, and entries of older setups, unquoted.
+    const struct {
+        const char* command;
+        const char* uninstaller;
+        bool removed;
+    } cases[] = {
+        {"\"C:\\Other\\Uninstall0.exe\"", "C:\\Demo\\Uninstall0.exe", false},
+        {"\"C:\\Demo\\Uninstall0.exe\" /S", "C:\\Demo\\Uninstall0.exe", true},
+        {"C:\\Demo\\Uninstall0.exe", "c:\\demo\\uninstall0.exe", true},
+        {"C:\\Demo\\Sub\\..\\Uninstall0.exe", "C:\\Demo\\Uninstall0.exe", true},
+        {"\"C:\\Demo\\Uninstall0.exe\"", "C:\\Demo\\Uninstall0.exe.bak", false},
+        {"", "C:\\Demo\\Uninstall0.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid),
+                  Strings({{"DisplayName", "X"}, {"UnInstallString", c.command}}));
+        EXPECT_EQ(RemoveUninstallEntry(kGuid, c.uninstaller), c.removed);
+        EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid)).has_value(), !c.removed);
+        RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), std::nullopt);
+    }
+    // A key without the value is not ours either.
+    WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), Strings({{"DisplayName", "X"}}));
+    EXPECT_FALSE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
+}
+
+TEST_F(UninstallEntry, OnlyARegistryGuidNamesAnEntry) {
     // An empty GUID would put the values into the Uninstall key itself and remove that
-    // key with every other program's entry; a backslash reaches into other keys.
+    // key with every other program's entry; any other name may be another program's.
     for (const std::string& keyName :
-         {std::string(), std::string("\\"), kOtherEntry + std::string("\\Sub")}) {
+         {std::string(), std::string("\\"), std::string("OtherApp"), kOtherEntry + std::string("\\Sub"),
+          std::string(kGuid).substr(1), std::string(300, 'k')}) {
         SCOPED_TRACE(keyName);
         EXPECT_FALSE(WriteUninstallEntry(keyName, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")));
-        RemoveUninstallEntry(keyName);
+        EXPECT_FALSE(RemoveUninstallEntry(keyName, "x.exe"));
         EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     }
-}
-
-TEST_F(UninstallEntry, KeyTheRegistryRefusesRaisesAndWritesNothing) {
-    // Key names are limited to 255 characters.
-    const std::string tooLong(300, 'k');
-    EXPECT_THROW(WriteUninstallEntry(tooLong, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")),
-                 PlatformError);
-    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
-}
-
-TEST(FileTypeFormat, OnlyStarDotPatternsOtherThanAllFilesAreRegistered) {
-    const std::pair<const char*, bool> cases[] = {
-        {"*.Doc", true}, {"*.abc", true}, {"", false},    {"*.*", false},
-        {".abc", false}, {"*abc", false}, {"abc", false},
-    };
-    for (const auto& [format, registrable] : cases)
-        EXPECT_EQ(IsRegistrableFormat(format), registrable) << '"' << format << '"';
 }
 
 class FileType : public testing::Test {
@@ -167,20 +177,22 @@ TEST_F(FileType, ExtensionOpensWithTheRunningExecutable) {
     RegisterFileType("*.Doc", "FileDemo", "Acme File");
 
     RegistryTree type = Strings({{"", "Acme File"}});
-    type.keys["shell"].keys["open"].keys["command"] = Strings({{"", executable + " %1"}});
-    type.keys["DefaultIcon"] = Strings({{"", executable + ",0"}});
+    // Quoted: the setup's path may hold blanks, and so may the document's.
+    type.keys["shell"].keys["open"].keys["command"] =
+        Strings({{"", "\"" + executable + "\" \"%1\""}});
+    type.keys["DefaultIcon"] = Strings({{"", "\"" + executable + "\",0"}});
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
 
     // Uninstalling leaves the association.
     WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
-    RemoveUninstallEntry(kGuid);
+    RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe");
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
 }
 
-TEST_F(FileType, FormatOfNoExtensionTouchesNoKey) {
-    for (const char* format : {"", "*.*", ".abc", "*"}) {
+TEST_F(FileType, FormatOfNoExtensionOrOfAnotherTypeTouchesNoKey) {
+    for (const char* format : {"", "*.*", ".abc", "*", "*.exe", "*.doc\\shell", "*.do c", "*."}) {
         RegisterFileType(format, "FileDemo", "Acme File");
         EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo")) << '"' << format << '"';
     }

@@ -1,0 +1,136 @@
+// The rules every role applies to what a project asks of the machine: which names may
+// become paths, which extensions a setup may take over, which GUIDs name an entry.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "script/PathParts.h"
+#include "script/ProjectRules.h"
+
+namespace kolvane {
+namespace {
+
+TEST(PlainFileName, OnlyNamesThatStayInTheirFolderAndMeanWhatTheySay) {
+    for (const std::string& plain : std::initializer_list<std::string>{
+             "a.txt", "My File.EXE", "read me", ".profile", "..x", "x.y.z", "console.txt", "com0",
+             "lpt10", "nul_", "COM1x.txt", "100% Pure", "caf\xE9.txt", "con x",
+             std::string(255, 'n')})
+        EXPECT_TRUE(IsPlainFileName(plain)) << plain;
+    for (const std::string& unsafe : std::initializer_list<std::string>{
+             "", ".", "..", "..\\evil.exe", "sub/x", "C:x", "\\\\server\\share",
+             "x\\..//..//victim.txt",
+             // what the system would write under another name
+             "x..", "x.", "x ", "a.txt. ", std::string(256, 'n'),
+             // devices, whatever follows them
+             "CON", "con.txt", "Nul", "aux.dat.x", "COM1", "lpt9.log", "PRN", "NUL .txt",
+             "COM1 .log", "CON.txt", "con  .txt", "COM\xB9", "lpt\xB2.txt", "Com\xB3",
+             // characters no name may hold
+             "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\there", std::string("nul\0x", 5),
+             "line\nbreak"})
+        EXPECT_FALSE(IsPlainFileName(unsafe)) << unsafe;
+}
+
+TEST(FileTypeRule, TheSetupTakesOverNoExtensionOfWindowsOrOfAnotherKey) {
+    const struct {
+        const char* format;
+        const char* refusal;  // the end of the refusal, or nothing
+    } cases[] = {
+        {"*.doc", nullptr},
+        {"*.Kolvane-Data", nullptr},
+        {"", nullptr},      // registers nothing
+        {"*.*", nullptr},   // registers nothing either; the builder refuses it on its own
+        {".exe", nullptr},  // no "*.": registers nothing
+        {"*.exe", "Windows runs or opens such files itself"},
+        {"*.EXE", "Windows runs or opens such files itself"},
+        {"*.Lnk", "Windows runs or opens such files itself"},
+        {"*.reg", "Windows runs or opens such files itself"},
+        {"*.ps1", "Windows runs or opens such files itself"},
+        {"*.txt\\shell", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+        {"*.a/b", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+        {"*.my doc", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+        {"*.", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::optional<std::string> refusal = FileTypeRefusal(c.format);
+        if (!c.refusal) {
+            EXPECT_EQ(refusal, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(*refusal,
+                  "the file type \"" + std::string(c.format) + "\" is refused: " + c.refusal);
+    }
+    const std::pair<const char*, bool> registrable[] = {
+        {"*.Doc", true}, {"*.abc", true}, {"", false},    {"*.*", false},
+        {".abc", false}, {"*abc", false}, {"abc", false},
+    };
+    for (const auto& [format, asksForOne] : registrable)
+        EXPECT_EQ(IsRegistrableFormat(format), asksForOne) << '"' << format << '"';
+    for (std::string_view extension : kReservedExtensions)
+        EXPECT_TRUE(FileTypeRefusal("*." + std::string(extension))) << extension;
+}
+
+TEST(GuidRule, OnlyTheRegistryFormNamesAnEntry) {
+    for (const char* guid :
+         {"{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A01}", "{2c6b1e4a-7d35-4f0b-9a1c-5e8d3b2f6a01}"})
+        EXPECT_TRUE(IsRegistryGuid(guid)) << guid;
+    for (const char* guid :
+         {"", "OtherApp", "2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A01",
+          "{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A01", "{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A01}x",
+          "{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6AG1}", "{2C6B1E4A+7D35-4F0B-9A1C-5E8D3B2F6A01}",
+          "{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A\\1}"})
+        EXPECT_FALSE(IsRegistryGuid(guid)) << guid;
+    EXPECT_EQ(
+        GuidRefusal("OtherApp"),
+        "the GUID \"OtherApp\" is not in the registry form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+}
+
+ProjectScript SoundProject() {
+    ProjectScript script;
+    script.files = {"C:\\src\\app.exe", "C:\\src\\read me.txt"};
+    script.shortCut = "C:\\src\\app.exe";
+    script.guid = "{2C6B1E4A-7D35-4F0B-9A1C-5E8D3B2F6A01}";
+    script.format = "*.kol";
+    return script;
+}
+
+TEST(ProjectRule, NamesTheFirstThingASetupCouldNotDoSafely) {
+    const struct {
+        const char* what;
+        void (*change)(ProjectScript&);
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"sound", [](ProjectScript&) {}, std::nullopt},
+        {"empty GUID: the caller's to fill", [](ProjectScript& s) { s.guid.clear(); },
+         std::nullopt},
+        {"no shortcut", [](ProjectScript& s) { s.shortCut.clear(); }, std::nullopt},
+        {"a file line climbing out",
+         [](ProjectScript& s) { s.files[1] = "C:\\src\\x\\..//..//victim.txt"; },
+         "the file \"C:\\src\\x\\..//..//victim.txt\" has no plain file name after its last "
+         "\"\\\": "
+         "\"..//..//victim.txt\""},
+        {"a file named as a device", [](ProjectScript& s) { s.files[0] = "C:\\src\\NUL .txt"; },
+         "the file \"C:\\src\\NUL .txt\" has no plain file name after its last \"\\\": \"NUL "
+         ".txt\""},
+        {"a shortcut climbing out", [](ProjectScript& s) { s.shortCut = "C:\\src\\../../x.exe"; },
+         "the shortcut \"C:\\src\\../../x.exe\" has no plain file name after its last \"\\\": "
+         "\"../../x.exe\""},
+        {"a file type of Windows", [](ProjectScript& s) { s.format = "*.bat"; },
+         "the file type \"*.bat\" is refused: Windows runs or opens such files itself"},
+        {"another program's entry", [](ProjectScript& s) { s.guid = "OtherApp"; },
+         "the GUID \"OtherApp\" is not in the registry form "
+         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectScript script = SoundProject();
+        c.change(script);
+        EXPECT_EQ(ProjectRefusal(script), c.refusal);
+    }
+}
+
+}  // namespace
+}  // namespace kolvane
