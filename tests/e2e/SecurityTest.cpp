@@ -1,0 +1,351 @@
+// What a setup and an uninstaller, running with an administrator's rights, refuse to do
+// for a planted library, a crafted project or an odd folder: each run leaves everything
+// outside its own files as it was. Crafted projects are made by editing the script inside
+// a compiled setup, since the builder refuses them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BuilderSession.h"
+#include "Driver.h"
+#include "PackageReader.h"
+#include "SetupMaker.h"
+#include "support/RegistryTree_win.h"
+
+namespace kolvane::e2e {
+namespace {
+
+using testing_support::ReadTree;
+using testing_support::RegistryTree;
+
+constexpr char kUninstallList[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kLoadedMarker[] = "planted-library-loaded.txt";
+
+// Runs the program to its end; its exit code.
+DWORD RunToEnd(const std::string& program, const std::string& arguments) {
+    Process process(program, arguments);
+    const std::optional<DWORD> exitCode = process.WaitForExit(60s);
+    EXPECT_TRUE(exitCode) << process.DescribeWindows();
+    return exitCode.value_or(static_cast<DWORD>(-1));
+}
+
+// The setup with lines of its packaged script replaced, as a crafted project would have
+// them, and its checksum made to match again.
+void EditScript(const std::string& setup,
+                const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(setup));
+    for (PackagedSection& section : package) {
+        if (section.name != "SCRIPTFILE0") continue;
+        for (const auto& [from, to] : edits) {
+            const size_t at = section.payload.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            section.payload.replace(at, from.size(), to);
+        }
+    }
+    WriteFileBytes(setup, WithPackage(ReadFileBytes(setup), package));
+    StoreChecksum(setup);
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+Project OneFile() {
+    Project project;
+    project.files = {{"App.exe", "app"}};
+    project.startMenu = false;
+    project.desktop = false;
+    return project;
+}
+
+void ForgetTestEntry() {
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, std::string(kUninstallList) + "\\" + kTestGuid);
+}
+
+// Wine loads a library beside a program only when told to prefer it for that program.
+class NativeFirst {
+  public:
+    explicit NativeFirst(const std::string& program)
+        : key_("Software\\Wine\\AppDefaults\\" + program) {
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, (key_ + "\\DllOverrides").c_str(), 0, nullptr, 0,
+                        KEY_WRITE, nullptr, &key, nullptr);
+        const char order[] = "native,builtin";
+        RegSetValueExA(key, "riched20", 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+                       sizeof order);
+        RegCloseKey(key);
+    }
+    ~NativeFirst() { RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str()); }
+
+  private:
+    std::string key_;
+};
+
+void PlantLibraryIn(const std::string& folder) {
+    WriteFileBytes(folder + "riched20.dll", ReadFileBytes(KOLVANE_PLANTED_LIBRARY));
+}
+
+// Wine has no protected list of system libraries, so a program that searched its own
+// folder first would load the planted one here, as Windows would for a library not on
+// that list.
+TEST(Security, ALibraryPlantedBesideTheBuilderTheSetupOrTheUninstallerIsNeverLoaded) {
+    const std::string builderFolder = FreshFolder("planted-builder");
+    PlantLibraryIn(builderFolder);
+    {
+        NativeFirst nativeFirst("kolvane.exe");
+        Builder builder(builderFolder);
+        Sync(builder.window);
+    }
+    EXPECT_FALSE(FileExists(builderFolder + kLoadedMarker)) << "the builder";
+
+    const CompiledSetup setup = MakeSetup("planted", OneFile());
+    const std::string setupFolder = FolderOf(setup.path);
+    const std::string dest = OnSecondDrive(FreshFolder("planted\\dest"));
+    PlantLibraryIn(setupFolder);
+    {
+        NativeFirst nativeFirst("My Product.exe");
+        EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    }
+    EXPECT_FALSE(FileExists(setupFolder + kLoadedMarker)) << "the setup";
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+
+    PlantLibraryIn(dest);
+    {
+        NativeFirst nativeFirst("Uninstall0.exe");
+        EXPECT_EQ(RunToEnd(dest + "Uninstall0.exe", "/S"), 0u);
+    }
+    EXPECT_FALSE(FileExists(dest + kLoadedMarker)) << "the uninstaller";
+    EXPECT_FALSE(FileExists(dest + "App.exe"));
+    ForgetTestEntry();
+}
+
+TEST(Security, AFileLineAimingTwoFoldersUpIsNotRemovedAndTheLogNamesIt) {
+    Project project = OneFile();
+    project.files.push_back({"b.txt", "b"});
+    const CompiledSetup setup = MakeSetup("climb", project);
+    const std::string line = "x\\..//..//victim.txt";
+    EditScript(setup.path, {{setup.files + "b.txt\r\n", line + "\r\n"}});
+    const std::string root = OnSecondDrive(FreshFolder("climb\\root"));
+    const std::string dest = root + "one\\two\\";
+    WriteFileBytes(root + "victim.txt", "victim");
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    const std::string log = root + "uninstall.log";
+    RunToEnd(dest + "Uninstall0.exe", "/S /LOG=" + log);
+    EXPECT_EQ(ReadFileBytes(root + "victim.txt"), "victim");
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_NE(logged.find("Warning: The file \"" + line +
+                          "\" was not removed: its name is not a plain file name."),
+              std::string::npos)
+        << logged;
+    EXPECT_FALSE(FileExists(dest + "App.exe"));
+    ForgetTestEntry();
+}
+
+TEST(Security, AShortcutClimbingOutOfItsShellFolderMakesAndRemovesNoLink) {
+    Project project = OneFile();
+    project.shortCut = "App.exe";
+    project.desktop = true;
+    const CompiledSetup setup = MakeSetup("climb-link", project);
+    const std::string shortCut = "C:\\src\\..//..//climbed.exe";
+    EditScript(setup.path, {{"ShortCut=" + setup.files + "App.exe", "ShortCut=" + shortCut}});
+    const std::string folder = OnSecondDrive(FreshFolder("climb-link\\root"));
+    const std::string dest = folder + "one\\two\\";
+    // Where the link would land: two folders above the desktop.
+    char outside[MAX_PATH];
+    GetFullPathNameA((UserShellFolder("Desktop") + "\\..\\..\\climbed.lnk").c_str(), MAX_PATH,
+                     outside, nullptr);
+    DeleteFileA(outside);
+
+    const std::string log = folder + "setup.log";
+    EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 3u);
+    EXPECT_FALSE(FileExists(outside));
+    const std::string refusal =
+        "the shortcut \"" + shortCut +
+        "\" has no plain file name after its last \"\\\": \"..//..//climbed.exe\".";
+    EXPECT_NE(ReadFileBytes(log).find("Warning: No link was made: " + refusal), std::string::npos)
+        << ReadFileBytes(log);
+
+    // The uninstaller removes nothing there either, even where the file it names exists.
+    WriteFileBytes(outside, "someone's link");
+    WriteFileBytes(folder + "climbed.exe", "someone's program");
+    RunToEnd(dest + "Uninstall0.exe", "/S /LOG=" + log);
+    EXPECT_EQ(ReadFileBytes(outside), "someone's link");
+    EXPECT_NE(ReadFileBytes(log).find("Warning: No link was removed: " + refusal),
+              std::string::npos)
+        << ReadFileBytes(log);
+    DeleteFileA(outside);
+    ForgetTestEntry();
+}
+
+TEST(Security, AFileTypeOfWindowsOrReachingIntoAnotherKeyLeavesTheWholeClassesTreeAsItWas) {
+    Project project = OneFile();
+    project.format = "*.kol";
+    const CompiledSetup setup = MakeSetup("file-type", project);
+    const std::string intact = ReadFileBytes(setup.path);
+    const std::string dest = OnSecondDrive(FreshFolder("file-type\\dest"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"*.exe", "Windows runs or opens such files itself"},
+        {"*.txt\\shell", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+    };
+    for (const auto& [format, reason] : cases) {
+        SCOPED_TRACE(format);
+        WriteFileBytes(setup.path, intact);
+        EditScript(setup.path, {{"Format=*.kol", std::string("Format=") + format}});
+        const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
+        const std::string log = dest + "setup.log";
+        DeleteFileA(log.c_str());
+        // The rest of the installation is made, and what was left out is said.
+        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 3u);
+        EXPECT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "") == before);
+        EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+        EXPECT_NE(
+            ReadFileBytes(log).find("Warning: The file type was not registered: the file type \"" +
+                                    std::string(format) + "\" is refused: " + reason + "."),
+            std::string::npos)
+            << ReadFileBytes(log);
+    }
+    ForgetTestEntry();
+}
+
+TEST(Security, AGuidNamingAnotherProgramsEntryLeavesTheWholeUninstallListAsItWas) {
+    const std::string other = std::string(kUninstallList) + "\\OtherApp";
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, other.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                    nullptr, &key, nullptr);
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::string>{"DisplayName", "Other App 2.0"},
+          {"UnInstallString", "\"C:\\Other App\\uninstall.exe\""}})
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+
+    const CompiledSetup setup = MakeSetup("other-guid", OneFile());
+    EditScript(setup.path, {{std::string("GUID=") + kTestGuid, "GUID=OtherApp"}});
+    const std::string dest = OnSecondDrive(FreshFolder("other-guid\\dest"));
+    const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+    ASSERT_TRUE(before && before->keys.contains("OtherApp"));
+
+    const std::string log = dest + "setup.log";
+    EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 3u);
+    EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+    EXPECT_NE(ReadFileBytes(log).find(
+                  "Warning: This setup was not entered in the list of installed programs: "
+                  "the GUID \"OtherApp\" is not in the registry form "
+                  "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}."),
+              std::string::npos)
+        << ReadFileBytes(log);
+    RunToEnd(dest + "Uninstall0.exe", "/S");
+    EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, other);
+}
+
+// The command interpreter expands "%" in a batch file: an unescaped one in the folder's
+// name would make the batch delete a file of the shortened name, elsewhere.
+TEST(Security, AFolderWithAPercentAndABlankLosesItsUninstallerAndNothingElse) {
+    const CompiledSetup setup = MakeSetup("percent", OneFile());
+    const std::string root = OnSecondDrive(FreshFolder("percent\\root"));
+    const std::string dest = root + "100% Pure\\";
+    const std::string decoy = root + "100 Pure\\";
+    CreateDirectoryA(decoy.c_str(), nullptr);
+    WriteFileBytes(decoy + "Uninstall0.exe", "someone else's");
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    ASSERT_TRUE(FileExists(dest + "Uninstall0.exe"));
+    EXPECT_EQ(RunToEnd(dest + "Uninstall0.exe", "/S"), 0u);
+    for (int i = 0; i < 200 && !FilesIn(dest).empty(); ++i) Sleep(50);
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(decoy + "Uninstall0.exe"), "someone else's");
+    EXPECT_EQ(FilesIn(decoy), std::vector<std::string>{"Uninstall0.exe"});
+    ForgetTestEntry();
+}
+
+TEST(Security, TheScriptCopyIsNeverWrittenThroughASecondNameOrInPlaceOfAFolder) {
+    const CompiledSetup setup = MakeSetup("script-copy", OneFile());
+    std::string name;
+    for (const PackagedSection& section : ReadPackage(ReadFileBytes(setup.path)))
+        if (section.name == "SCRIPTFILENAME0") name = section.payload;
+    ASSERT_FALSE(name.empty());
+    char temp[MAX_PATH];
+    const std::string copy = std::string(temp, GetTempPathA(MAX_PATH, temp)) + name;
+    DeleteFileA(copy.c_str());
+    RemoveDirectoryA(copy.c_str());
+    const std::string folder = OnSecondDrive(FreshFolder("script-copy\\victim"));
+    const std::string dest = OnSecondDrive(FreshFolder("script-copy\\dest"));
+    WriteFileBytes(folder + "victim.txt", "victim");
+
+    // A second name of another file, as anyone may leave in a shared temporary folder.
+    ASSERT_TRUE(CreateHardLinkA(copy.c_str(), (folder + "victim.txt").c_str(), nullptr));
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    EXPECT_EQ(ReadFileBytes(folder + "victim.txt"), "victim");
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+    DeleteFileA(copy.c_str());
+
+    // A folder of that name: nothing reads the copy back, so the setup goes on without it.
+    ASSERT_TRUE(CreateDirectoryA(copy.c_str(), nullptr));
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    EXPECT_EQ(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              DWORD{FILE_ATTRIBUTE_DIRECTORY});
+    RemoveDirectoryA(copy.c_str());
+    ForgetTestEntry();
+}
+
+TEST(Security, TheBuilderRefusesWhatKolvaneCompileRefusesInTheSameWords) {
+    const std::string folder = FreshFolder("builder-refusals");
+    const std::string files = FreshFolder("builder-refusals\\files");
+    const std::string out = FreshFolder("builder-refusals\\out");
+    WriteFileBytes(files + "a.txt", "a");
+    const std::string climbing = files + "x\\..//a.txt";
+    const struct {
+        std::string line;         // the script line changed
+        std::string replacement;  // what it becomes
+        std::string refusal;      // as kolvane-compile words it
+    } cases[] = {
+        {files + "a.txt", climbing,
+         "the file \"" + climbing +
+             "\" has no plain file name after its last \"\\\": \"..//a.txt\""},
+        {"ShortCut=", "ShortCut=C:\\src\\../../x.exe",
+         "the shortcut \"C:\\src\\../../x.exe\" has no plain file name after its last \"\\\": "
+         "\"../../x.exe\""},
+        {"Format=", "Format=*.exe",
+         "the file type \"*.exe\" is refused: Windows runs or opens such files itself"},
+        {std::string("GUID=") + kTestGuid, "GUID=OtherApp",
+         "the GUID \"OtherApp\" is not in the registry form "
+         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        std::vector<std::string> lines = {"Project=My Project",
+                                          "Folder=" + out.substr(0, out.size() - 1),
+                                          "Product=Refused",
+                                          "Version=1",
+                                          "Manuf=M",
+                                          "CountFiles=1",
+                                          files + "a.txt",
+                                          "ShortCut=",
+                                          "start=0",
+                                          "desktop=0",
+                                          "startup=0",
+                                          "Icon=",
+                                          "ImageSetup=",
+                                          "ImageSmall=",
+                                          "License=",
+                                          "Destination=C:\\Refused\\",
+                                          "Size=",
+                                          std::string("GUID=") + kTestGuid,
+                                          "Format="};
+        for (std::string& line : lines)
+            if (line == c.line) line = c.replacement;
+        WriteFileBytes(folder + "My Project.txt", Lines(lines));
+        Builder builder(folder);
+        const MessageBoxSeen box = Compile(builder);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.text, "The project is not compiled: " + c.refusal + ".");
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace kolvane::e2e
