@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/Role.h"
+#include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
@@ -117,11 +119,14 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
         ImageProgress.Repaint();
         ProgressBar1.SetPosition(position);
     };
+    // Made ready when the first file is written: a package without files makes no folder.
+    bool destinationReady = false;
     try {
         for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
             std::string name;
             if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
                 if (IsPlainFileName(name)) {
+                    if (!std::exchange(destinationReady, true)) PrepareMachineDestination(folder);
                     ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
                     installedFiles_.push_back(folder + name);
                 } else {

@@ -3,6 +3,10 @@
 // outside its own files as it was. Crafted projects are made by editing the script inside
 // a compiled setup, since the builder refuses them.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <utility>
@@ -289,6 +293,63 @@ TEST(Security, TheScriptCopyIsNeverWrittenThroughASecondNameOrInPlaceOfAFolder) 
     EXPECT_EQ(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               DWORD{FILE_ATTRIBUTE_DIRECTORY});
     RemoveDirectoryA(copy.c_str());
+    ForgetTestEntry();
+}
+
+// The entries of a folder's access list, in the system's descriptor language.
+std::string AccessListOf(const std::string& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "(unreadable)";
+    char* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    const std::string list = text ? text : "(none)";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return list;
+}
+
+// Wine keeps no access list on a folder: it turns the one a folder is created with into
+// the folder's Unix mode, and reads that back. A folder that other users may read shows
+// an entry for Everyone; one made with the setup's list, which lets only Administrators,
+// SYSTEM and Users in, shows none, since Wine has no Users group.
+TEST(Security, WineKeepsNoFolderAccessList_ItsModeShowsTheFoldersTheSetupMakesAreClosedToOthers) {
+    const CompiledSetup setup = MakeSetup("access-list", OneFile());
+    const std::string outside = OnSecondDrive(FreshFolder("access-list\\outside"));
+    const std::string dest = outside + "made\\deeper\\";
+    ASSERT_NE(AccessListOf(outside).find(";;;WD)"), std::string::npos) << AccessListOf(outside);
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    for (const std::string& made : {outside + "made", outside + "made\\deeper"})
+        EXPECT_EQ(AccessListOf(made).find(";;;WD)"), std::string::npos)
+            << made << ": " << AccessListOf(made);
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+    ForgetTestEntry();
+}
+
+TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
+    const std::string work = OnSecondDrive(FreshFolder("link-refusal"));
+    const std::string drive = work.substr(0, work.find('\\') + 1);
+    const std::string link = drive + "folder-link";
+    const std::string target = drive + "link-target\\";
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no folder link was prepared for this run (run-e2e.sh makes it)";
+    const CompiledSetup setup = MakeSetup("link-refusal", OneFile());
+    for (const std::string& dest : {link, link + "\\dest"}) {
+        SCOPED_TRACE(dest);
+        const std::string log = work + "setup.log";
+        DeleteFileA(log.c_str());
+        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
+        EXPECT_EQ(ReadFileBytes(log),
+                  "Error: The folder \"" + link +
+                      "\" is a link to another place. The setup installs into no "
+                      "folder reached through a link: choose another folder.\r\n");
+        EXPECT_EQ(FilesIn(target), std::vector<std::string>{});
+        EXPECT_EQ(GetFileAttributesA((target + "dest").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
     ForgetTestEntry();
 }
 

@@ -8,6 +8,10 @@ root=$(dirname "$driver")
 work="$root/${KOLVANE_E2E_WORK_DIR:-e2e-work}" shots="$root/screenshots"
 rm -rf "$work"
 mkdir -p "$work" "$shots"
+# A folder reached through a link, which a setup must not install into; the driver cannot
+# make one itself under Wine.
+mkdir -p "$work/link-target"
+ln -s "$(realpath "$work")/link-target" "$work/folder-link"
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 export KOLVANE_PROGRAM=$(windows_path "$program")
 export KOLVANE_E2E_WORK=$(windows_path "$work")

@@ -1,0 +1,24 @@
+#pragma once
+// The folder a per-machine installation writes into. Every user starts the product from
+// it, and the uninstaller later runs from it with an administrator's rights: only
+// administrators may change it, and the setup never writes through a link to elsewhere.
+#include <string>
+
+namespace kolvane {
+
+// The access list of a folder that a per-machine installation creates, in the system's
+// descriptor language: full control for Administrators and SYSTEM, read and execute for
+// Users, each passed on to everything inside; nothing taken from the folder above, which
+// on a drive other than the system's lets every signed-in user create and change folders.
+// The owner is the creator's default, Administrators for an elevated administrator.
+inline constexpr char kMachineFolderAccess[] =
+    "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+
+// Makes `folder` ready for a per-machine installation, before anything is written into
+// it: refuses, with a PlatformError naming the folder, a destination that is or lies
+// below a link to another place (a junction or a symbolic link); creates each missing
+// folder on the way with kMachineFolderAccess. A folder that cannot be created throws
+// "Cannot create folder" with the system's reason.
+void PrepareMachineDestination(const std::string& folder);
+
+}  // namespace kolvane
