@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "installer/ExitCodes.h"
+#include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
 #include "ui/Application_win.h"
 
@@ -76,6 +77,12 @@ bool NeedsElevation(Role role) {
     return role == Role::Installer || role == Role::Uninstaller;
 }
 
+// An installation for the current user alone writes only where the user may: it never
+// asks for the rights, and neither does its uninstaller.
+bool ForCurrentUser(std::string_view arguments) {
+    return ParseSetupArguments(arguments).Scope() == InstallScope::CurrentUser;
+}
+
 bool IsAdministrator() {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
@@ -118,7 +125,7 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
                                            const UserStarter& startAsUser) {
     const std::string_view arguments = ArgumentsOf(start.commandLine);
     if (!NeedsElevation(start.role) || start.isAdministrator || start.ending ||
-        IsElevatedRestart(arguments))
+        IsElevatedRestart(arguments) || ForCurrentUser(arguments))
         return std::nullopt;
     // The copy writes into this pipe what the user should start; it inherits nothing, so
     // it takes the writing end from this process by its number.

@@ -41,7 +41,8 @@ using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const
 // Starts a program with this process's own rights.
 using UserStarter = std::function<void(const std::string& program)>;
 
-// When the setup or the uninstaller lacks the rights, runs the same executable with the
+// When the setup or the uninstaller lacks the rights, and was not told to install or
+// remove for the current user alone ("/CURRENTUSER"), runs the same executable with the
 // same arguments through `startElevated`. The exit code this process must end with now:
 // the copy's, or exit_codes::kElevationRefused when the user refused. Nothing lets this
 // process go on as it is; so does a copy that fails to start for any other reason, which

@@ -82,9 +82,19 @@ InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
     return list;
 }
 
-std::string ReadySummary(const InstallerState& state, std::string_view folderText) {
-    return "Destination Location = " + std::string(folderText) + "\r\n\r\n" + state.StartMenuLine +
-           "\r\n" + state.DesktopLine + "\r\n" + state.QuickLaunchLine;
+std::string ReadySummary(const InstallerState& state, std::string_view folderText,
+                         std::optional<InstallScope> scope) {
+    std::string summary = "Destination Location = " + std::string(folderText) + "\r\n";
+    if (scope)
+        summary += scope == InstallScope::CurrentUser ? "Install For = Current User Only\r\n"
+                                                      : "Install For = All Users\r\n";
+    return summary + "\r\n" + state.StartMenuLine + "\r\n" + state.DesktopLine + "\r\n" +
+           state.QuickLaunchLine;
+}
+
+std::string CurrentUserDestination(std::string_view userPrograms, std::string_view product) {
+    return std::string(userPrograms) + "\\" +
+           std::string(IsPlainFileName(product) ? product : "Program");
 }
 
 std::string BrowsedDestination(std::string_view chosenFolder, std::string_view project) {

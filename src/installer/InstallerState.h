@@ -1,9 +1,12 @@
 #pragma once
 // What the setup and the uninstaller know of their project: the values read from the
 // project script at start, kept for the whole run, and the texts built from them.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "installer/SetupArguments.h"
 
 namespace kolvane {
 
@@ -54,8 +57,14 @@ struct InstalledFileList {
 InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
                                  const InstallerState& state);
 
-// The ready page's summary of where the product goes and which links it gets.
-std::string ReadySummary(const InstallerState& state, std::string_view folderText);
+// The ready page's summary of where the product goes and which links it gets; and for
+// whom, when the command line chose it.
+std::string ReadySummary(const InstallerState& state, std::string_view folderText,
+                         std::optional<InstallScope> scope = std::nullopt);
+
+// The folder an installation for the current user alone proposes in `userPrograms`: the
+// product's name when it is a plain file name, "Program" otherwise.
+std::string CurrentUserDestination(std::string_view userPrograms, std::string_view product);
 
 // The destination after the user chose `chosenFolder` in the folder browser: the chosen
 // folder with the project's name as its last folder, without a drive prefix, ending in

@@ -33,22 +33,36 @@ bool NamesSameFile(const std::string& first, const std::string& second) {
     return lstrcmpiA(fullPath(first).c_str(), fullPath(second).c_str()) == 0;
 }
 
-void WriteDefaultValue(const std::string& path, const std::string& value) {
-    RegistryKey key = RegistryKey::Create(HKEY_CLASSES_ROOT, path, KEY_WRITE | kView);
+// The user's own list of installed programs and file types lie below HKEY_CURRENT_USER,
+// which the user may write without an administrator's rights.
+HKEY EntryRoot(InstallScope scope) {
+    return scope == InstallScope::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+struct ClassesKey {
+    HKEY root;
+    std::string prefix;  // joined in front of each key's path
+};
+
+ClassesKey ClassesOf(InstallScope scope) {
+    if (scope == InstallScope::CurrentUser) return {HKEY_CURRENT_USER, "Software\\Classes\\"};
+    return {HKEY_CLASSES_ROOT, ""};
+}
+
+void WriteDefaultValue(const ClassesKey& classes, const std::string& path,
+                       const std::string& value) {
+    RegistryKey key = RegistryKey::Create(classes.root, classes.prefix + path, KEY_WRITE | kView);
     key.WriteString("", value);
     key.Flush();
 }
 
 }  // namespace
 
-std::string UninstallCommand(const std::string& uninstaller) {
-    return "\"" + uninstaller + "\"";
-}
-
-bool WriteUninstallEntry(const std::string& guid, const InstalledProduct& product) {
+bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
+                         const InstalledProduct& product) {
     if (!IsRegistryGuid(guid)) return false;
     const RegistryKey uninstall =
-        RegistryKey::Create(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WRITE | kView);
+        RegistryKey::Create(EntryRoot(scope), kUninstallKey, KEY_WRITE | kView);
     RegistryKey entry = RegistryKey::Create(uninstall.Handle(), guid, KEY_ALL_ACCESS | kView);
     const std::vector<EntryValue> values = UninstallEntryValues(product);
     for (const EntryValue& value : values) {
@@ -67,30 +81,33 @@ bool WriteUninstallEntry(const std::string& guid, const InstalledProduct& produc
     return true;
 }
 
-bool RemoveUninstallEntry(const std::string& guid, const std::string& uninstaller) {
+bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
+                          const std::string& uninstaller) {
     if (!IsRegistryGuid(guid)) return false;
-    const RegistryKey entry = RegistryKey::Open(
-        HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
+    const HKEY root = EntryRoot(scope);
+    const RegistryKey entry =
+        RegistryKey::Open(root, std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
     if (!entry) return false;
     const std::optional<std::string> command = entry.ReadString("UnInstallString");
     if (!command || !NamesSameFile(ProgramOfCommand(*command), uninstaller)) return false;
-    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, guid, kView);
+    return DeleteKeyTree(root, kUninstallKey, guid, kView);
 }
 
-void RegisterFileType(std::string_view format, const std::string& typeName,
+void RegisterFileType(InstallScope scope, std::string_view format, const std::string& typeName,
                       const std::string& description) {
     if (!IsRegistrableFormat(format) || FileTypeRefusal(format)) return;
     // Quoted for the shell, which reads the command: the setup's path and the document's
     // may both hold blanks.
     const std::string executable = "\"" + ExecutablePath() + "\"";
-    WriteDefaultValue(typeName, description);
-    WriteDefaultValue(typeName + "\\shell\\open\\command", executable + " \"%1\"");
-    WriteDefaultValue(typeName + "\\DefaultIcon", executable + ",0");
+    const ClassesKey classes = ClassesOf(scope);
+    WriteDefaultValue(classes, typeName, description);
+    WriteDefaultValue(classes, typeName + "\\shell\\open\\command", executable + " \"%1\"");
+    WriteDefaultValue(classes, typeName + "\\DefaultIcon", executable + ",0");
 
     // The extension is lower-cased by the system's rules for the ANSI code page.
     std::string extension(format.substr(1));
     CharLowerBuffA(extension.data(), static_cast<DWORD>(extension.size()));
-    WriteDefaultValue(extension, typeName);
+    WriteDefaultValue(classes, extension, typeName);
 }
 
 }  // namespace kolvane

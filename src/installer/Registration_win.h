@@ -4,37 +4,39 @@
 #include <string>
 #include <string_view>
 
+#include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
 #include "script/ProjectRules.h"
 
 namespace kolvane {
 
-// The machine-wide list of installed programs, below HKEY_LOCAL_MACHINE.
+// The list of installed programs: the machine's below HKEY_LOCAL_MACHINE, where an
+// installation for all users goes; the user's own below HKEY_CURRENT_USER, where one for
+// the current user alone goes. Each installation writes and removes only its own kind's.
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// The uninstall command the list of installed programs runs: the uninstaller's path in
-// double quotes, so that a blank in it cannot end the program's name early.
-std::string UninstallCommand(const std::string& uninstaller);
-
-// Writes the entry `guid` below the Uninstall key with the values of
+// Writes the entry `guid` below the scope's Uninstall key with the values of
 // UninstallEntryValues(product). An existing entry of that name keeps none of its values:
 // those the new installation does not write are deleted. A `guid` that is not in registry
 // form names no entry of ours: nothing is written, and the result is false. Throws
 // PlatformError when the registry refuses a key or a value.
-bool WriteUninstallEntry(const std::string& guid, const InstalledProduct& product);
+bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
+                         const InstalledProduct& product);
 
-// Deletes the entry `guid` with everything below it, in the view it was written in, when
-// its uninstall command names `uninstaller` (without regard to case, quoted or not): an
-// entry that another product wrote under the same GUID stays. Never raises; true when the
-// entry went.
-bool RemoveUninstallEntry(const std::string& guid, const std::string& uninstaller);
+// Deletes the entry `guid` of the scope's list with everything below it, in the view it
+// was written in, when its uninstall command names `uninstaller` (without regard to case,
+// quoted or not, whatever arguments follow): an entry that another product wrote under
+// the same GUID stays. Never raises; true when the entry went.
+bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
+                          const std::string& uninstaller);
 
 // Associates the extension of `format` (such as "*.Doc", giving ".doc") with the type
-// `typeName`, described by `description`, opened and shown with the running executable.
+// `typeName`, described by `description`, opened and shown with the running executable:
+// for all users in HKEY_CLASSES_ROOT, for the current user in its Software\Classes.
 // Writes nothing when IsRegistrableFormat refuses `format` or FileTypeRefusal names a
-// reason. Throws PlatformError when the
-// registry refuses a key or a value; the keys written before stay.
-void RegisterFileType(std::string_view format, const std::string& typeName,
+// reason. Throws PlatformError when the registry refuses a key or a value; the keys
+// written before stay.
+void RegisterFileType(InstallScope scope, std::string_view format, const std::string& typeName,
                       const std::string& description);
 
 }  // namespace kolvane

@@ -42,6 +42,8 @@ SetupArguments ParseSetupArguments(std::string_view arguments) {
         const std::string argument = NextArgument(arguments);
         if (argument == kSilent) parsed.silent = true;
         if (argument.starts_with(kLog)) parsed.logFile = argument.substr(kLog.size());
+        if (argument == kAllUsersSwitch) parsed.scope = InstallScope::AllUsers;
+        if (argument == kCurrentUserSwitch) parsed.scope = InstallScope::CurrentUser;
     }
     return parsed;
 }

@@ -7,15 +7,27 @@
 
 namespace kolvane {
 
+// For whom a setup installs: everyone on the machine (the default, which takes an
+// administrator's rights), or the user who runs it alone, in places that user owns.
+enum class InstallScope { AllUsers, CurrentUser };
+
+inline constexpr char kAllUsersSwitch[] = "/ALLUSERS";
+inline constexpr char kCurrentUserSwitch[] = "/CURRENTUSER";
+
 struct SetupArguments {
     bool silent = false;                     // "/S": no window; messages go to the log
     std::optional<std::string> destination;  // "/D=FOLDER", the setup only
     std::string logFile;                     // "/LOG=FILE", quoted when it holds blanks
+    // "/ALLUSERS" or "/CURRENTUSER", the later one when both are given; nothing when
+    // neither is.
+    std::optional<InstallScope> scope;
+
+    InstallScope Scope() const { return scope.value_or(InstallScope::AllUsers); }
 };
 
-// "/S" and "/LOG=FILE" anywhere, compared exactly; "/D=" takes the rest of the line,
-// blanks included, as it must come last. Anything else is left alone: the start-up
-// protocol's own arguments keep their meaning, and unknown ones change nothing.
+// "/S", "/LOG=FILE", "/ALLUSERS" and "/CURRENTUSER" anywhere, compared exactly; "/D=" takes the
+// rest of the line, blanks included, as it must come last. Anything else is left alone: the
+// start-up protocol's own arguments keep their meaning, and unknown ones change nothing.
 SetupArguments ParseSetupArguments(std::string_view arguments);
 
 }  // namespace kolvane

@@ -44,6 +44,17 @@ std::optional<std::string> ShellFolder(const std::string& folderKind) {
     return folder;
 }
 
+// Whether the link file at `linkPath` starts `target`. The link object is loaded with it,
+// which the caller no longer needs as it was.
+bool StartsTarget(IShellLinkA& link, IPersistFile& file, const std::string& linkPath,
+                  const std::string& target) {
+    const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
+    char stored[MAX_PATH] = "";
+    return SUCCEEDED(file.Load(reinterpret_cast<const wchar_t*>(widePath.c_str()), STGM_READ)) &&
+           SUCCEEDED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+           lstrcmpiA(stored, target.c_str()) == 0;
+}
+
 }  // namespace
 
 void UpdateShortcut(const std::string& target, const std::string& arguments,
@@ -65,7 +76,10 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
     if (!folder) return;
     const std::string linkPath = *folder + "\\" + LinkFileName(target);
     if (remove) {
-        if (FileExists(linkPath)) DeleteFileA(linkPath.c_str());
+        // A link of the same name may start another installation of the program, one for
+        // all users beside one for the current user alone: that one stays.
+        if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target))
+            DeleteFileA(linkPath.c_str());
     } else {
         const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
         file->Save(reinterpret_cast<const wchar_t*>(widePath.c_str()), FALSE);

@@ -9,7 +9,8 @@ namespace kolvane {
 // below Software\Microsoft\Windows\CurrentVersion\Explorer), such as "Programs",
 // "Desktop" or "Startup".
 // The link is named after the target's file name with the extension ".lnk" and starts
-// the target with `arguments`; an existing link of that name is replaced.
+// the target with `arguments`; an existing link of that name is replaced. Removing deletes
+// the link only when it starts `target` (compared without regard to case).
 // Throws PlatformError when the shell's link object cannot be had. A folder value that
 // is not there, or a link that cannot be written or deleted, leaves things as they are
 // without a word.

@@ -33,6 +33,16 @@ uint32_t KiBOf(uint64_t bytes) {
 
 }  // namespace
 
+std::string UninstallCommand(const std::string& uninstaller, InstallScope scope) {
+    // Quoted, so that a blank in the path cannot end the program's name early.
+    const std::string command = "\"" + uninstaller + "\"";
+    return scope == InstallScope::CurrentUser ? command + " " + kCurrentUserSwitch : command;
+}
+
+std::string QuietUninstallCommand(const std::string& uninstaller, InstallScope scope) {
+    return UninstallCommand(uninstaller, scope) + " /S";
+}
+
 std::optional<std::pair<uint32_t, uint32_t>> VersionNumbers(std::string_view version) {
     if (version.empty() || !IsDigit(version.front())) return std::nullopt;
     const std::optional<uint32_t> major = TakeNumber(version);

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "installer/SetupArguments.h"
+
 namespace kolvane {
 
 // What the entry tells; an empty text is left out of the entry.
@@ -34,6 +36,13 @@ struct EntryValue {
 // The entry's values in the order they are written: "DisplayName" and "UnInstallString"
 // first, then the others that have something to say.
 std::vector<EntryValue> UninstallEntryValues(const InstalledProduct& product);
+
+// The commands the list of installed programs runs to remove an installation: the
+// uninstaller's path in double quotes, with "/CURRENTUSER" for an installation of the
+// current user alone, so that it removes that kind's traces and asks for no rights; the
+// quiet one adds "/S".
+std::string UninstallCommand(const std::string& uninstaller, InstallScope scope);
+std::string QuietUninstallCommand(const std::string& uninstaller, InstallScope scope);
 
 // The major and minor number of a version that begins with a decimal number, such as
 // "1.05 beta" (1, 5); the minor number is 0 when no number follows the first ".".

@@ -153,8 +153,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
 InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstaller) const {
     InstalledProduct product;
     product.displayName = State.Product + " " + State.Version;
-    product.uninstallCommand = UninstallCommand(uninstaller);
-    product.quietUninstallCommand = UninstallCommand(uninstaller) + " /S";
+    product.uninstallCommand = UninstallCommand(uninstaller, Arguments.Scope());
+    product.quietUninstallCommand = QuietUninstallCommand(uninstaller, Arguments.Scope());
     product.version = State.Version;
     product.publisher = State.Manuf;
     product.location = WithoutClosingBackslash(State.DestFolder);
@@ -175,7 +175,8 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
         ShowMessageBox(what, MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
     };
-    if (!WriteUninstallEntry(State.GUID, DescribeInstallation(uninstaller)) && !State.GUID.empty())
+    if (!WriteUninstallEntry(Arguments.Scope(), State.GUID, DescribeInstallation(uninstaller)) &&
+        !State.GUID.empty())
         leaveOut("This setup was not entered in the list of installed programs: " +
                  GuidRefusal(State.GUID) + ".");
     const std::pair<const std::string*, const char*> links[] = {
@@ -193,7 +194,8 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
     if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format))
         leaveOut("The file type was not registered: " + *refusal + ".");
     else if (IsRegistrableFormat(State.Format))
-        RegisterFileType(State.Format, "File" + State.Product, State.Manuf + " File");
+        RegisterFileType(Arguments.Scope(), State.Format, "File" + State.Product,
+                         State.Manuf + " File");
 }
 
 void TFormInstall::UseDestination(const std::string& folder) {

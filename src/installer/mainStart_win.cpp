@@ -12,6 +12,7 @@
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
+#include "ui/Shell_win.h"
 
 namespace kolvane {
 
@@ -217,6 +218,8 @@ void TFormInstall::ComposeInstallerTexts() {
     PlaceOnCurrentDrive(CurrentFolder(), State);
     if (Arguments.destination) {
         UseDestination(*Arguments.destination);
+    } else if (Arguments.Scope() == InstallScope::CurrentUser) {
+        UseDestination(CurrentUserDestination(UserProgramsFolder(), State.Product));
     } else {
         EditFolder.SetText(State.DriveRoot + State.DestFolder);
         ShowReadySummary();
@@ -275,7 +278,7 @@ void TFormInstall::ComposeUninstallerTexts() {
 
 void TFormInstall::ShowReadySummary() {
     RichEditReady.Clear();
-    RichEditReady.Append(ReadySummary(State, EditFolder.Text()));
+    RichEditReady.Append(ReadySummary(State, EditFolder.Text(), Arguments.scope));
 }
 
 }  // namespace kolvane

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "package/PlatformError_win.h"
+
 namespace kolvane {
 
 namespace {
@@ -58,6 +60,16 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 }
 
 }  // namespace
+
+std::string UserProgramsFolder() {
+    char folder[MAX_PATH] = "";
+    const HRESULT result =
+        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+    if (FAILED(result))
+        throw PlatformError("Cannot find the user's own programs folder. " +
+                            SystemErrorText(static_cast<DWORD>(result)));
+    return std::string(folder) + "\\Programs";
+}
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
                                            const std::string& initialFolder) {

@@ -23,6 +23,11 @@ std::string NewGuidString();
 int SmallIconIndex(const std::string& path);
 HIMAGELIST SystemSmallImages();
 
+// The user's own folder for programs installed for that user alone,
+// "%LOCALAPPDATA%\Programs", without a trailing backslash. Throws PlatformError when the
+// system does not tell where the user's local application data lie.
+std::string UserProgramsFolder();
+
 // Opens a web page in the default browser.
 void OpenUrl(const std::string& url);
 

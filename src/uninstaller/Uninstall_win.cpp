@@ -106,7 +106,7 @@ void TFormInstall::RunUninstallation() {
     ProgressBar1.SetPosition(position);
     Delay(kPauseAfterDeleting);
     ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
-    RemoveUninstallEntry(State.GUID, ExecutablePath());
+    RemoveUninstallEntry(Arguments.Scope(), State.GUID, ExecutablePath());
 
     const std::string batchFolder = CurrentFolder();
     // The command interpreter expands "%" in a batch line; "%%" stands for one.

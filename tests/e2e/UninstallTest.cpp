@@ -26,24 +26,9 @@ void Install(const std::string& setup, bool execute = false) {
     wizard.process.WaitForExit();
 }
 
-// The uninstaller started as the list of installed programs starts it, confirmed; the
-// texts of the boxes it showed after the confirmation, up to "Uninstall Successful.".
 std::vector<std::string> Uninstall(const std::string& command) {
     Wizard wizard(command);
-    MessageBoxSeen question = wizard.PressForBox(WizardId::ButNext);
-    EXPECT_EQ(question.caption, "Information");
-    EXPECT_EQ(question.text, "This program will uninstall Setup My Product from your hard drive.\r\n"
-                             "Click OK to continue.");
-    Press(question);
-    std::vector<std::string> boxes;
-    do {
-        MessageBoxSeen box = WaitForMessageBox(wizard.process);
-        EXPECT_EQ(box.caption, "Uninstall - My Product 1.05");
-        boxes.push_back(box.text);
-        Press(box);
-    } while (boxes.back() != "Uninstall Successful.");
-    EXPECT_EQ(wizard.process.WaitForExit(), 0u);
-    return boxes;
+    return ConfirmUninstall(wizard);
 }
 
 // The batch file runs once the uninstaller has ended; give it the time to.

@@ -35,4 +35,22 @@ void Wizard::WaitForPage(WizardId panel) const {
     Sync(window);
 }
 
+std::vector<std::string> ConfirmUninstall(Wizard& wizard) {
+    MessageBoxSeen question = wizard.PressForBox(WizardId::ButNext);
+    EXPECT_EQ(question.caption, "Information");
+    EXPECT_EQ(question.text,
+              "This program will uninstall Setup My Product from your hard drive.\r\n"
+              "Click OK to continue.");
+    Press(question);
+    std::vector<std::string> boxes;
+    do {
+        MessageBoxSeen box = WaitForMessageBox(wizard.process);
+        EXPECT_EQ(box.caption, "Uninstall - My Product 1.05");
+        boxes.push_back(box.text);
+        Press(box);
+    } while (boxes.back() != "Uninstall Successful.");
+    EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+    return boxes;
+}
+
 }  // namespace kolvane::e2e

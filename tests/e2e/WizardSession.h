@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Driver.h"
 #include "installer/mainIds.h"
@@ -16,6 +17,8 @@ inline constexpr char kExitQuestion[] =
 struct Wizard {
     explicit Wizard(const std::string& program, const std::string& arguments = "")
         : process(program, arguments), window(process.WaitForWindow("TFormInstall")) {}
+    explicit Wizard(const CommandLine& command)
+        : process(command), window(process.WaitForWindow("TFormInstall")) {}
 
     HWND operator[](WizardId id) const { return Control(window, id); }
     std::string Field(WizardId id) const { return Text(Control(window, id)); }
@@ -38,5 +41,9 @@ struct Wizard {
     Process process;
     HWND window;
 };
+
+// The uninstaller of "My Product 1.05" on its page: "Ok", confirmed, up to its end; the
+// texts of the boxes it showed after the confirmation, up to "Uninstall Successful.".
+std::vector<std::string> ConfirmUninstall(Wizard& wizard);
 
 }  // namespace kolvane::e2e

@@ -7,8 +7,10 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kolvane::testing_support {
 
@@ -81,6 +83,35 @@ inline void WriteTree(HKEY root, const std::string& path, const RegistryTree& tr
 inline void RestoreTree(HKEY root, const std::string& path, const std::optional<RegistryTree>& tree) {
     RegDeleteTreeA(root, path.c_str());
     if (tree) WriteTree(root, path, *tree);
+}
+
+// The paths below `path` at which two trees differ: a value or a key that only one of them
+// has, or a value of another type or bytes. For failure messages over large keys.
+inline std::vector<std::string> Differences(const RegistryTree& a, const RegistryTree& b,
+                                            const std::string& path = "") {
+    std::vector<std::string> differences;
+    std::set<std::string> names;
+    for (const auto* tree : {&a, &b})
+        for (const auto& value : tree->values) names.insert(value.first);
+    for (const std::string& name : names) {
+        const auto inA = a.values.find(name), inB = b.values.find(name);
+        if (inA == a.values.end() || inB == b.values.end() || inA->second != inB->second)
+            differences.push_back(path + "@" + name);
+    }
+    std::set<std::string> keys;
+    for (const auto* tree : {&a, &b})
+        for (const auto& key : tree->keys) keys.insert(key.first);
+    for (const std::string& name : keys) {
+        const auto inA = a.keys.find(name), inB = b.keys.find(name);
+        if (inA == a.keys.end() || inB == b.keys.end()) {
+            differences.push_back(path + name + "\\");
+        } else {
+            const std::vector<std::string> below =
+                Differences(inA->second, inB->second, path + name + "\\");
+            differences.insert(differences.end(), below.begin(), below.end());
+        }
+    }
+    return differences;
 }
 
 }  // namespace kolvane::testing_support

@@ -64,6 +64,24 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
          quoted + " deltemp /elevated", ERROR_SUCCESS, std::nullopt, std::nullopt},
         {"the restarted copy, with its channel", Role::Installer, false, false,
          quoted + " /S /elevated:12.34", ERROR_SUCCESS, std::nullopt, std::nullopt},
+        // An installation for the current user alone, and its uninstaller, never ask.
+        {"setup for the current user", Role::Installer, false, false, quoted + " /CURRENTUSER",
+         ERROR_SUCCESS, std::nullopt, std::nullopt},
+        {"silent, logged, for the current user", Role::Installer, false, false,
+         quoted + " /S /LOG=\"C:\\my logs\\s.log\" /CURRENTUSER /D=C:\\Users\\u\\Demo",
+         ERROR_SUCCESS, std::nullopt, std::nullopt},
+        {"uninstaller for the current user", Role::Uninstaller, false, false,
+         "\"C:\\Users\\u\\AppData\\Local\\Programs\\Demo\\Uninstall0.exe\" /CURRENTUSER /S",
+         ERROR_SUCCESS, std::nullopt, std::nullopt},
+        {"the later switch wins", Role::Installer, false, false, quoted + " /CURRENTUSER /ALLUSERS",
+         ERROR_SUCCESS, "/CURRENTUSER /ALLUSERS /elevated", kCopyExitCode},
+        {"for all users", Role::Installer, false, false, quoted + " /ALLUSERS", ERROR_SUCCESS,
+         "/ALLUSERS /elevated", kCopyExitCode},
+        // Behind "/D=" it is part of the folder's name.
+        {"inside the destination", Role::Installer, false, false, quoted + " /D=C:\\x /CURRENTUSER",
+         ERROR_SUCCESS, "/D=C:\\x /CURRENTUSER /elevated", kCopyExitCode},
+        {"written otherwise", Role::Installer, false, false, quoted + " /currentuser",
+         ERROR_SUCCESS, "/currentuser /elevated", kCopyExitCode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

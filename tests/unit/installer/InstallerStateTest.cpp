@@ -145,6 +145,28 @@ TEST(ReadySummary, ListsTheDestinationAndTheLinks) {
     state.DesktopLine = "Desktop ShortCut = app.exe";
     EXPECT_EQ(ReadySummary(state, "C:\\P\\"),
               "Destination Location = C:\\P\\\r\n\r\n\r\nDesktop ShortCut = app.exe\r\n");
+    // For whom, when the command line chose it.
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::CurrentUser),
+              "Destination Location = C:\\P\\\r\nInstall For = Current User Only\r\n\r\n\r\n"
+              "Desktop ShortCut = app.exe\r\n");
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::AllUsers),
+              "Destination Location = C:\\P\\\r\nInstall For = All Users\r\n\r\n\r\nDesktop "
+              "ShortCut = app.exe\r\n");
+}
+
+TEST(Destination, ForTheCurrentUserAloneItIsTheProductsFolderInTheUsersPrograms) {
+    const char* const programs = "C:\\Users\\u\\AppData\\Local\\Programs";
+    const std::pair<const char*, const char*> cases[] = {
+        {"My Product", "\\My Product"},
+        {"..", "\\Program"},
+        {"..\\..\\Startup", "\\Program"},
+        {"", "\\Program"},
+        {"CON", "\\Program"},
+        {"a/b", "\\Program"},
+    };
+    for (const auto& [product, folder] : cases)
+        EXPECT_EQ(CurrentUserDestination(programs, product), std::string(programs) + folder)
+            << product;
 }
 
 TEST(LinkTarget, PointsAtTheInstalledCopyInLowerCase) {

@@ -22,6 +22,8 @@ using testing_support::WriteTree;
 
 constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr char kGuid[] = "{5E0C7A1B-3D2F-4B6A-9C81-0F4E2D7B9A10}";
+constexpr InstallScope kMachine = InstallScope::AllUsers;
+constexpr InstallScope kUser = InstallScope::CurrentUser;
 // Another program's entry, which nothing here may touch.
 constexpr char kOtherEntry[] = "{5E0C7A1B-3D2F-4B6A-9C81-0F4E2D7B9A11}";
 
@@ -43,13 +45,19 @@ class UninstallEntry : public testing::Test {
         other.keys["Sub"] = Strings({{"", "kept"}});
         WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kOtherEntry), other);
         before_ = ReadTree(HKEY_LOCAL_MACHINE, kUninstall).value();
+        RestoreTree(HKEY_CURRENT_USER, EntryPath(kGuid), std::nullopt);
+        // The user's list, which the first installation for a user creates and which stays.
+        WriteTree(HKEY_CURRENT_USER, kUninstall, {});
+        userBefore_ = ReadTree(HKEY_CURRENT_USER, kUninstall);
     }
     void TearDown() override {
+        RestoreTree(HKEY_CURRENT_USER, EntryPath(kGuid), std::nullopt);
         RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), std::nullopt);
         RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kOtherEntry), std::nullopt);
     }
 
     RegistryTree before_;
+    std::optional<RegistryTree> userBefore_;
 };
 
 InstalledProduct Product(const std::string& displayName, const std::string& uninstaller) {
@@ -72,7 +80,7 @@ TEST_F(UninstallEntry, HoldsEveryValueAndASecondInstallLeavesNoneOfTheFirst) {
     first.icon = "C:\\Demo\\App.exe";
     first.installedBytes = 3000;
     first.installDate = "20261212";
-    EXPECT_TRUE(WriteUninstallEntry(kGuid, first));
+    EXPECT_TRUE(WriteUninstallEntry(kMachine, kGuid, first));
     RegistryTree expected = before_;
     RegistryTree& entry = expected.keys[kGuid] = Strings({{"DisplayName", "Demo 1.05"},
                                                           {"UnInstallString", "C:\\Demo\\Uninstall0.exe"},
@@ -93,7 +101,7 @@ TEST_F(UninstallEntry, HoldsEveryValueAndASecondInstallLeavesNoneOfTheFirst) {
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), Strings({{"Comments", "added later"}}));
     InstalledProduct second = Product("Demo beta", "D:\\Apps\\Demo\\Uninstall0.exe");
     second.version = "beta";
-    EXPECT_TRUE(WriteUninstallEntry(kGuid, second));
+    EXPECT_TRUE(WriteUninstallEntry(kMachine, kGuid, second));
     expected.keys[kGuid] = Strings({{"DisplayName", "Demo beta"},
                                     {"UnInstallString", "D:\\Apps\\Demo\\Uninstall0.exe"},
                                     {"DisplayVersion", "beta"}});
@@ -102,17 +110,39 @@ TEST_F(UninstallEntry, HoldsEveryValueAndASecondInstallLeavesNoneOfTheFirst) {
     expected.keys[kGuid].values["NoRepair"] = Dword(1);
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), expected);
 
-    EXPECT_TRUE(RemoveUninstallEntry(kGuid, "d:\\apps\\demo\\UNINSTALL0.EXE"));
+    EXPECT_TRUE(RemoveUninstallEntry(kMachine, kGuid, "d:\\apps\\demo\\UNINSTALL0.EXE"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
 }
 
+TEST_F(UninstallEntry, EachKindOfInstallationWritesAndRemovesOnlyItsOwnList) {
+    EXPECT_TRUE(WriteUninstallEntry(kUser, kGuid,
+                                    Product("Demo 1.0", "\"C:\\U\\Uninstall0.exe\" /CURRENTUSER")));
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
+    const std::optional<RegistryTree> user = ReadTree(HKEY_CURRENT_USER, EntryPath(kGuid));
+    ASSERT_TRUE(user.has_value());
+    EXPECT_EQ(user->values.at("UnInstallString").second,
+              "\"C:\\U\\Uninstall0.exe\" /CURRENTUSER" + std::string(1, '\0'));
+
+    EXPECT_TRUE(WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\M\\Uninstall0.exe")));
+    EXPECT_TRUE(RemoveUninstallEntry(kMachine, kGuid, "C:\\M\\Uninstall0.exe"));
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
+    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, EntryPath(kGuid)), user);
+
+    EXPECT_TRUE(WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\M\\Uninstall0.exe")));
+    const RegistryTree machine = ReadTree(HKEY_LOCAL_MACHINE, kUninstall).value();
+    // The user's uninstaller, told so by its command, whose path is quoted before it.
+    EXPECT_TRUE(RemoveUninstallEntry(kUser, kGuid, "C:\\U\\Uninstall0.exe"));
+    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kUninstall), userBefore_);
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), machine);
+}
+
 TEST_F(UninstallEntry, RemovalTakesEverythingBelowTheEntryAndOnlyThat) {
-    WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
+    WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid) + "\\Added\\Later", Strings({{"a", "b"}}));
-    EXPECT_TRUE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
+    EXPECT_TRUE(RemoveUninstallEntry(kMachine, kGuid, "C:\\Demo\\Uninstall0.exe"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     // An entry that is not there is no error.
-    EXPECT_FALSE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
+    EXPECT_FALSE(RemoveUninstallEntry(kMachine, kGuid, "C:\\Demo\\Uninstall0.exe"));
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
 }
 
@@ -134,13 +164,13 @@ TEST_F(UninstallEntry, AnEntryIsRemovedOnlyByTheUninstallerItNames) {
         SCOPED_TRACE(c.command);
         WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid),
                   Strings({{"DisplayName", "X"}, {"UnInstallString", c.command}}));
-        EXPECT_EQ(RemoveUninstallEntry(kGuid, c.uninstaller), c.removed);
+        EXPECT_EQ(RemoveUninstallEntry(kMachine, kGuid, c.uninstaller), c.removed);
         EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid)).has_value(), !c.removed);
         RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), std::nullopt);
     }
     // A key without the value is not ours either.
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), Strings({{"DisplayName", "X"}}));
-    EXPECT_FALSE(RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe"));
+    EXPECT_FALSE(RemoveUninstallEntry(kMachine, kGuid, "C:\\Demo\\Uninstall0.exe"));
 }
 
 TEST_F(UninstallEntry, OnlyARegistryGuidNamesAnEntry) {
@@ -150,50 +180,81 @@ TEST_F(UninstallEntry, OnlyARegistryGuidNamesAnEntry) {
          {std::string(), std::string("\\"), std::string("OtherApp"), kOtherEntry + std::string("\\Sub"),
           std::string(kGuid).substr(1), std::string(300, 'k')}) {
         SCOPED_TRACE(keyName);
-        EXPECT_FALSE(WriteUninstallEntry(keyName, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")));
-        EXPECT_FALSE(RemoveUninstallEntry(keyName, "x.exe"));
+        EXPECT_FALSE(WriteUninstallEntry(kMachine, keyName,
+                                         Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe")));
+        EXPECT_FALSE(RemoveUninstallEntry(kMachine, keyName, "x.exe"));
         EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     }
 }
 
+// The type's keys in both places a type is registered: the machine's classes (which
+// HKEY_CLASSES_ROOT writes to when the user has none of that name) and the user's own.
+constexpr char kClasses[] = "Software\\Classes\\";
+
 class FileType : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* key : {"FileDemo", ".doc"}) saved_[key] = ReadTree(HKEY_CLASSES_ROOT, key);
-        for (const char* key : {"FileDemo", ".doc"})
-            RestoreTree(HKEY_CLASSES_ROOT, key, std::nullopt);
+        for (const char* key : {"FileDemo", ".doc"}) {
+            saved_.push_back({HKEY_LOCAL_MACHINE, kClasses + std::string(key), {}});
+            saved_.push_back({HKEY_CURRENT_USER, kClasses + std::string(key), {}});
+        }
+        for (Saved& saved : saved_) {
+            saved.tree = ReadTree(saved.root, saved.path);
+            RestoreTree(saved.root, saved.path, std::nullopt);
+        }
     }
     void TearDown() override {
-        for (const auto& [key, tree] : saved_) RestoreTree(HKEY_CLASSES_ROOT, key, tree);
+        for (const Saved& saved : saved_) RestoreTree(saved.root, saved.path, saved.tree);
     }
 
-    std::map<std::string, std::optional<RegistryTree>> saved_;
+    struct Saved {
+        HKEY root;
+        std::string path;
+        std::optional<RegistryTree> tree;
+    };
+    std::vector<Saved> saved_;
 };
 
-TEST_F(FileType, ExtensionOpensWithTheRunningExecutable) {
+// The type "FileDemo" as registering it writes: opened and shown by this program.
+RegistryTree DemoType() {
     char self[MAX_PATH];
     const std::string executable(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-
-    RegisterFileType("*.Doc", "FileDemo", "Acme File");
-
     RegistryTree type = Strings({{"", "Acme File"}});
     // Quoted: the setup's path may hold blanks, and so may the document's.
     type.keys["shell"].keys["open"].keys["command"] =
         Strings({{"", "\"" + executable + "\" \"%1\""}});
     type.keys["DefaultIcon"] = Strings({{"", "\"" + executable + "\",0"}});
+    return type;
+}
+
+TEST_F(FileType, ExtensionOpensWithTheRunningExecutable) {
+    RegisterFileType(kMachine, "*.Doc", "FileDemo", "Acme File");
+
+    const RegistryTree type = DemoType();
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
 
     // Uninstalling leaves the association.
-    WriteUninstallEntry(kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
-    RemoveUninstallEntry(kGuid, "C:\\Demo\\Uninstall0.exe");
+    WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
+    RemoveUninstallEntry(kMachine, kGuid, "C:\\Demo\\Uninstall0.exe");
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
     EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
 }
 
+TEST_F(FileType, ForTheCurrentUserItGoesIntoTheUsersOwnClasses) {
+    RegisterFileType(kUser, "*.Doc", "FileDemo", "Acme File");
+
+    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kClasses + std::string("FileDemo")), DemoType());
+    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kClasses + std::string(".doc")),
+              Strings({{"", "FileDemo"}}));
+    for (const char* key : {"FileDemo", ".doc"})
+        EXPECT_FALSE(ReadTree(HKEY_LOCAL_MACHINE, kClasses + std::string(key))) << key;
+}
+
 TEST_F(FileType, FormatOfNoExtensionOrOfAnotherTypeTouchesNoKey) {
     for (const char* format : {"", "*.*", ".abc", "*", "*.exe", "*.doc\\shell", "*.do c", "*."}) {
-        RegisterFileType(format, "FileDemo", "Acme File");
+        for (const InstallScope scope : {kMachine, kUser})
+            RegisterFileType(scope, format, "FileDemo", "Acme File");
         EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo")) << '"' << format << '"';
     }
 }

@@ -11,6 +11,7 @@ TEST(SetupArguments, ReadsTheSwitchesAndLeavesEverythingElse) {
         bool silent;
         std::optional<std::string> destination;
         std::string log;
+        std::optional<InstallScope> scope = std::nullopt;
     };
     const Case cases[] = {
         {"", false, std::nullopt, ""},
@@ -22,12 +23,20 @@ TEST(SetupArguments, ReadsTheSwitchesAndLeavesEverythingElse) {
         {"/S /LOG=\"C:\\my logs\\setup.log\" /D=E:\\x", true, "E:\\x", "C:\\my logs\\setup.log"},
         {"/D=", false, "", ""},
         {"\"C:\\a b\\x.exe\" /S", true, std::nullopt, ""},
+        {"/CURRENTUSER", false, std::nullopt, "", InstallScope::CurrentUser},
+        {"/S /CURRENTUSER /LOG=x.log /D=C:\\d", true, "C:\\d", "x.log", InstallScope::CurrentUser},
+        {"/ALLUSERS", false, std::nullopt, "", InstallScope::AllUsers},
+        {"/CURRENTUSER /ALLUSERS", false, std::nullopt, "", InstallScope::AllUsers},
+        {"/ALLUSERS /CURRENTUSER", false, std::nullopt, "", InstallScope::CurrentUser},
+        {"/currentuser /CURRENTUSERS", false, std::nullopt, "", std::nullopt},
+        {"/D=C:\\x /CURRENTUSER", false, "C:\\x /CURRENTUSER", "", std::nullopt},
     };
     for (const Case& c : cases) {
         const SetupArguments parsed = ParseSetupArguments(c.arguments);
         EXPECT_EQ(parsed.silent, c.silent) << c.arguments;
         EXPECT_EQ(parsed.destination, c.destination) << c.arguments;
         EXPECT_EQ(parsed.logFile, c.log) << c.arguments;
+        EXPECT_EQ(parsed.scope, c.scope) << c.arguments;
     }
 }
 

@@ -143,6 +143,29 @@ TEST_F(Shortcuts, EachFolderGetsItsOwnLinkAndLosesItAgain) {
     }
 }
 
+TEST_F(Shortcuts, RemovingLeavesALinkOfTheSameNameThatStartsAnotherProgram) {
+    // Another installation of the same program, for all users beside one for the current
+    // user, has a link of the same name in the same folder.
+    CreateDirectoryA((root_ + "\\other").c_str(), nullptr);
+    WriteFile(root_ + "\\other\\App.exe", "MZ");
+    const std::string ours = Lower(root_ + "\\App.exe");
+    const std::string other = Lower(root_ + "\\other\\App.exe");
+    UpdateShortcut(other, kArguments, "Desktop", false);
+    UpdateShortcut(ours, kArguments, "Desktop", true);
+    const std::optional<testing_support::LinkInfo> link = ReadLink(Folder("Desktop") + "\\app.lnk");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(Lower(link->target), other);
+    // Nor is a file of that name that is no link at all removed.
+    WriteFile(Folder("Programs") + "\\app.lnk", "not a link");
+    UpdateShortcut(ours, kArguments, "Programs", true);
+    EXPECT_EQ(FilesIn(Folder("Programs") + "\\"), std::vector<std::string>{"app.lnk"});
+    // The link of the other installation goes with it, whatever the case of its path.
+    std::string upper = other;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    UpdateShortcut(upper, kArguments, "Desktop", true);
+    EXPECT_TRUE(FilesIn(Folder("Desktop") + "\\").empty());
+}
+
 TEST_F(Shortcuts, LinkIsNamedAfterTheTargetWithItsExtensionReplaced) {
     const struct {
         const char* target;

@@ -31,6 +31,16 @@ TEST(VersionNumbers, OnlyAVersionThatBeginsWithANumberGivesMajorAndMinor) {
     for (const auto& [version, numbers] : cases) EXPECT_EQ(VersionNumbers(version), numbers) << '"' << version << '"';
 }
 
+TEST(UninstallCommand, QuotesTheUninstallerAndSaysWhenItRemovesTheUsersOwnInstallation) {
+    const std::string uninstaller = "C:\\My Apps\\Demo\\Uninstall0.exe";
+    EXPECT_EQ(UninstallCommand(uninstaller, InstallScope::AllUsers), "\"" + uninstaller + "\"");
+    EXPECT_EQ(QuietUninstallCommand(uninstaller, InstallScope::AllUsers), "\"" + uninstaller + "\" /S");
+    EXPECT_EQ(UninstallCommand(uninstaller, InstallScope::CurrentUser),
+              "\"" + uninstaller + "\" /CURRENTUSER");
+    EXPECT_EQ(QuietUninstallCommand(uninstaller, InstallScope::CurrentUser),
+              "\"" + uninstaller + "\" /CURRENTUSER /S");
+}
+
 InstalledProduct Complete() {
     InstalledProduct product;
     product.displayName = "Demo 1.05";
@@ -83,7 +93,8 @@ TEST(UninstallEntryValues, AnEmptyFieldWritesNoValueAndSizesRoundUp) {
     for (const auto& [bytes, kib] : sizes) {
         product.installedBytes = bytes;
         const std::vector<EntryValue> values = UninstallEntryValues(product);
-        EXPECT_EQ(values[5], (EntryValue{"EstimatedSize", kib})) << bytes;
+        EXPECT_EQ(values[5].name, "EstimatedSize");
+        EXPECT_EQ(std::get<uint32_t>(values[5].data), kib) << bytes;
     }
 }
 

@@ -1,0 +1,249 @@
+// Installations for the current user alone ("/CURRENTUSER"): files, entry, links and file
+// type only in the user's own places, removed from there again, and never touching an
+// installation for all users of the same product.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <map>
+#include <tuple>
+
+#include "Driver.h"
+#include "SetupMaker.h"
+#include "WizardSession.h"
+#include "support/RegistryTree_win.h"
+
+namespace kolvane::e2e {
+namespace {
+
+using testing_support::Differences;
+using testing_support::ReadTree;
+using testing_support::RegistryTree;
+
+constexpr char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const std::string kEntry = std::string(kUninstall) + "\\" + kTestGuid;
+constexpr char kTypeName[] = "FileMy Product";
+
+std::string UsersPrograms() {
+    char folder[MAX_PATH] = "";
+    SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return std::string(folder) + "\\Programs\\";
+}
+
+std::string MachineShellFolder(const std::string& name) {
+    return RegistryString(HKEY_LOCAL_MACHINE, kShellFolders, name).value_or("");
+}
+
+// Everything either kind of installation could write: both lists of installed programs,
+// both places of file types, both sets of link folders, and the destinations.
+struct Traces {
+    std::optional<RegistryTree> machineEntries, userEntries, machineClasses, userClasses;
+    std::map<std::string, std::vector<std::string>> folders;
+};
+
+// The user's list of installed programs is created by the first installation for the user
+// and stays, as the machine's does; the tests begin with it there.
+// Neither the entry nor the file type of an earlier test (its uninstaller leaves the type)
+// are there.
+void StartClean() {
+    DeleteRegistryKey(HKEY_CURRENT_USER, kEntry);
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, kUninstall, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                    nullptr);
+    RegCloseKey(key);
+    for (const std::string type : {kTypeName, ".kvu"})
+        DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Classes\\" + type);
+}
+
+Traces Look(const std::vector<std::string>& destinations) {
+    Traces traces{ReadTree(HKEY_LOCAL_MACHINE, kUninstall),
+                  ReadTree(HKEY_CURRENT_USER, kUninstall),
+                  ReadTree(HKEY_LOCAL_MACHINE, "Software\\Classes"),
+                  ReadTree(HKEY_CURRENT_USER, "Software\\Classes"),
+                  {}};
+    for (const char* name : {"Programs", "Desktop", "Startup"}) {
+        const std::string user = UserShellFolder(name);
+        const std::string common = MachineShellFolder(std::string("Common ") + name);
+        traces.folders[user] = FilesIn(user + "\\");
+        traces.folders[common] = FilesIn(common + "\\");
+    }
+    for (const std::string& folder : destinations) traces.folders[folder] = FilesIn(folder);
+    return traces;
+}
+
+// Each part compared alone; registry keys by the paths at which they differ.
+void ExpectSame(const Traces& after, const Traces& before) {
+    const std::tuple<const char*, const std::optional<RegistryTree>*,
+                     const std::optional<RegistryTree>*>
+        keys[] = {{"HKLM entries", &after.machineEntries, &before.machineEntries},
+                  {"HKCU entries", &after.userEntries, &before.userEntries},
+                  {"HKLM classes", &after.machineClasses, &before.machineClasses},
+                  {"HKCU classes", &after.userClasses, &before.userClasses}};
+    for (const auto& [name, a, b] : keys) {
+        EXPECT_EQ(a->has_value(), b->has_value()) << name;
+        if (*a && *b) {
+            EXPECT_EQ(Differences(**a, **b), std::vector<std::string>{}) << name;
+        }
+    }
+    EXPECT_EQ(after.folders, before.folders);
+}
+
+// The file type stays after uninstalling, as it does for all users: it is taken out of
+// the comparison once it was found where it belongs.
+void ExpectTypeAndForgetIt(Traces& traces, const std::string& setup) {
+    ASSERT_TRUE(traces.userClasses.has_value());
+    auto& keys = traces.userClasses->keys;
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, std::string("Software\\Classes\\") + kTypeName, ""),
+              "My Company File");
+    EXPECT_EQ(RegistryString(
+                  HKEY_CURRENT_USER,
+                  std::string("Software\\Classes\\") + kTypeName + "\\shell\\open\\command", ""),
+              "\"" + setup + "\" \"%1\"");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, "Software\\Classes\\.kvu", ""), kTypeName);
+    keys.erase(kTypeName);
+    keys.erase(".kvu");
+}
+
+Project LinkedProject() {
+    Project project;
+    project.files = {{"App.exe", "MZ app"}, {"readme.txt", "read me"}};
+    project.shortCut = "App.exe";
+    project.startMenu = true;
+    project.desktop = true;
+    project.format = "*.Kvu";
+    return project;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What an installation for the current user left: its entry below HKEY_CURRENT_USER only,
+// its links in the user's folders, its files in the user's programs folder.
+void ExpectInstalledForTheUser(const std::string& dest) {
+    const std::string uninstaller = dest + "Uninstall0.exe";
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kEntry, "UnInstallString"),
+              "\"" + uninstaller + "\" /CURRENTUSER");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kEntry, "QuietUninstallString"),
+              "\"" + uninstaller + "\" /CURRENTUSER /S");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kEntry, "InstallLocation"),
+              dest.substr(0, dest.size() - 1));
+    EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName").has_value());
+    EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"App.exe", "Uninstall0.exe", "readme.txt"}));
+    for (const char* folder : {"Programs", "Desktop"})
+        EXPECT_EQ(Lower(ReadLink(UserShellFolder(folder) + "\\app.lnk").target),
+                  Lower(dest + "App.exe"))
+            << folder;
+}
+
+// The batch file that deletes the uninstaller runs once the uninstaller has ended.
+bool UninstallerVanishes(const std::string& folder) {
+    for (int i = 0; i < 200 && !FilesIn(folder).empty(); ++i) Sleep(50);
+    return FilesIn(folder).empty();
+}
+
+TEST(CurrentUser, TheWizardInstallsAndRemovesInTheUsersOwnPlacesOnly) {
+    const CompiledSetup setup = MakeSetup("current-user", LinkedProject());
+    const std::string dest = UsersPrograms() + "My Product\\";
+    StartClean();
+    const Traces before = Look({dest});
+
+    {
+        Wizard wizard(OnSecondDrive(setup.path), "/CURRENTUSER");
+        wizard.Press(WizardId::ButNext);
+        EXPECT_EQ(wizard.Field(WizardId::EditFolder), dest.substr(0, dest.size() - 1));
+        wizard.Press(WizardId::ButNext);
+        ASSERT_EQ(wizard.Page(), WizardId::Panel4);
+        EXPECT_EQ(wizard.RichText(WizardId::RichEditReady),
+                  "Destination Location = " + dest.substr(0, dest.size() - 1) +
+                      "\nInstall For = Current User Only\n\nStart Menu Folder = App.exe\nDesktop "
+                      "ShortCut = App.exe\n");
+        Screenshot(wizard.window, "wizard-ready-current-user");
+        Click(wizard[WizardId::ButNext]);
+        wizard.WaitForPage(WizardId::Panel6);
+        ASSERT_EQ(wizard.Page(), WizardId::Panel6) << wizard.process.DescribeWindows();
+        SendMessageA(wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+        wizard.Press(WizardId::ButNext);
+        EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+    }
+    ExpectInstalledForTheUser(dest);
+
+    // As the list of installed programs starts it.
+    const std::optional<std::string> command =
+        RegistryString(HKEY_CURRENT_USER, kEntry, "UnInstallString");
+    ASSERT_TRUE(command.has_value());
+    Wizard uninstaller(CommandLine{*command});
+    EXPECT_EQ(ConfirmUninstall(uninstaller), std::vector<std::string>{"Uninstall Successful."});
+    EXPECT_TRUE(UninstallerVanishes(dest));
+    Traces after = Look({dest});
+    ExpectTypeAndForgetIt(after, OnSecondDrive(setup.path));
+    ExpectSame(after, before);
+}
+
+TEST(CurrentUser, SilentlyInstallsAndRemovesInTheUsersOwnPlacesOnly) {
+    const CompiledSetup setup = MakeSetup("current-user-silent", LinkedProject());
+    const std::string dest = UsersPrograms() + "My Product\\";
+    StartClean();
+    const Traces before = Look({dest});
+
+    EXPECT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
+    ExpectInstalledForTheUser(dest);
+    const std::optional<std::string> command =
+        RegistryString(HKEY_CURRENT_USER, kEntry, "QuietUninstallString");
+    ASSERT_TRUE(command.has_value());
+    Process quiet(CommandLine{*command});
+    EXPECT_EQ(RunUnseen(quiet), 0u);
+    EXPECT_TRUE(UninstallerVanishes(dest));
+    Traces after = Look({dest});
+    ExpectTypeAndForgetIt(after, setup.path);
+    ExpectSame(after, before);
+}
+
+TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
+    Project project = LinkedProject();
+    project.format = "";
+    const CompiledSetup setup = MakeSetup("side-by-side", project);
+    const std::string userDest = UsersPrograms() + "My Product\\";
+    const std::string machineDest = OnSecondDrive(FreshFolder("side-by-side\\machine"));
+    const std::string machineFolder = machineDest.substr(0, machineDest.size() - 1);
+    StartClean();
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kEntry);
+    const Traces nothing = Look({userDest, machineDest});
+    const auto removeQuietly = [](HKEY root) {
+        const std::optional<std::string> command =
+            RegistryString(root, kEntry, "QuietUninstallString");
+        ASSERT_TRUE(command.has_value());
+        Process quiet(CommandLine{*command});
+        EXPECT_EQ(RunUnseen(quiet), 0u);
+    };
+
+    // For all users first, then for the user, whose links take the place of the others'.
+    ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + machineFolder), 0u);
+    ASSERT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
+    const Traces both = Look({userDest, machineDest});
+    removeQuietly(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(UninstallerVanishes(machineDest));
+    EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName").has_value());
+    ExpectInstalledForTheUser(userDest);
+
+    // Both again; now the installation for the user goes first.
+    ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + machineFolder), 0u);
+    ASSERT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
+    ExpectSame(Look({userDest, machineDest}), both);
+    removeQuietly(HKEY_CURRENT_USER);
+    EXPECT_TRUE(UninstallerVanishes(userDest));
+    EXPECT_FALSE(RegistryString(HKEY_CURRENT_USER, kEntry, "DisplayName").has_value());
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "UnInstallString"),
+              "\"" + machineDest + "Uninstall0.exe\"");
+    EXPECT_EQ(FilesIn(machineDest),
+              (std::vector<std::string>{"App.exe", "Uninstall0.exe", "readme.txt"}));
+
+    removeQuietly(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(UninstallerVanishes(machineDest));
+    ExpectSame(Look({userDest, machineDest}), nothing);
+}
+
+}  // namespace
+}  // namespace kolvane::e2e
