@@ -138,6 +138,14 @@ void ExpectInstalledForTheUser(const std::string& dest) {
             << folder;
 }
 
+// Runs the entry's quiet uninstall command as a package manager does, exactly as written.
+void RemoveQuietly(HKEY root) {
+    const std::optional<std::string> command = RegistryString(root, kEntry, "QuietUninstallString");
+    ASSERT_TRUE(command.has_value());
+    Process quiet(CommandLine{*command});
+    EXPECT_EQ(RunUnseen(quiet), 0u);
+}
+
 // The batch file that deletes the uninstaller runs once the uninstaller has ended.
 bool UninstallerVanishes(const std::string& folder) {
     for (int i = 0; i < 200 && !FilesIn(folder).empty(); ++i) Sleep(50);
@@ -190,15 +198,31 @@ TEST(CurrentUser, SilentlyInstallsAndRemovesInTheUsersOwnPlacesOnly) {
 
     EXPECT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
     ExpectInstalledForTheUser(dest);
-    const std::optional<std::string> command =
-        RegistryString(HKEY_CURRENT_USER, kEntry, "QuietUninstallString");
-    ASSERT_TRUE(command.has_value());
-    Process quiet(CommandLine{*command});
-    EXPECT_EQ(RunUnseen(quiet), 0u);
+    RemoveQuietly(HKEY_CURRENT_USER);
     EXPECT_TRUE(UninstallerVanishes(dest));
     Traces after = Look({dest});
     ExpectTypeAndForgetIt(after, setup.path);
     ExpectSame(after, before);
+}
+
+// The folders of an installation for all users are closed to everyone but administrators
+// (Wine shows that as the lack of an entry for Everyone); the user's own are made as the
+// user's folders are, which the user can write to.
+TEST(CurrentUser, IntoAGivenFolderItsFoldersAreMadeAsTheUsersOwn) {
+    const CompiledSetup setup = MakeSetup("current-user-folder", LinkedProject());
+    const std::string outside = OnSecondDrive(FreshFolder("current-user-folder\\outside"));
+    const std::string dest = outside + "made\\deeper\\";
+    StartClean();
+    ASSERT_NE(AccessListOf(outside).find(";;;WD)"), std::string::npos) << AccessListOf(outside);
+
+    EXPECT_EQ(RunUnseen(setup.path, "/S /LOG=" + outside + "setup.log /CURRENTUSER /D=" + dest),
+              0u);
+    for (const std::string& made : {outside + "made", outside + "made\\deeper"})
+        EXPECT_NE(AccessListOf(made).find(";;;WD)"), std::string::npos)
+            << made << ": " << AccessListOf(made);
+    ExpectInstalledForTheUser(dest);
+    RemoveQuietly(HKEY_CURRENT_USER);
+    EXPECT_TRUE(UninstallerVanishes(dest));
 }
 
 TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
@@ -211,19 +235,12 @@ TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
     StartClean();
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kEntry);
     const Traces nothing = Look({userDest, machineDest});
-    const auto removeQuietly = [](HKEY root) {
-        const std::optional<std::string> command =
-            RegistryString(root, kEntry, "QuietUninstallString");
-        ASSERT_TRUE(command.has_value());
-        Process quiet(CommandLine{*command});
-        EXPECT_EQ(RunUnseen(quiet), 0u);
-    };
 
     // For all users first, then for the user, whose links take the place of the others'.
     ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + machineFolder), 0u);
     ASSERT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
     const Traces both = Look({userDest, machineDest});
-    removeQuietly(HKEY_LOCAL_MACHINE);
+    RemoveQuietly(HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(UninstallerVanishes(machineDest));
     EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName").has_value());
     ExpectInstalledForTheUser(userDest);
@@ -232,7 +249,7 @@ TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
     ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + machineFolder), 0u);
     ASSERT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
     ExpectSame(Look({userDest, machineDest}), both);
-    removeQuietly(HKEY_CURRENT_USER);
+    RemoveQuietly(HKEY_CURRENT_USER);
     EXPECT_TRUE(UninstallerVanishes(userDest));
     EXPECT_FALSE(RegistryString(HKEY_CURRENT_USER, kEntry, "DisplayName").has_value());
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "UnInstallString"),
@@ -240,7 +257,7 @@ TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
     EXPECT_EQ(FilesIn(machineDest),
               (std::vector<std::string>{"App.exe", "Uninstall0.exe", "readme.txt"}));
 
-    removeQuietly(HKEY_LOCAL_MACHINE);
+    RemoveQuietly(HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(UninstallerVanishes(machineDest));
     ExpectSame(Look({userDest, machineDest}), nothing);
 }

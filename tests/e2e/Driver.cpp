@@ -1,8 +1,10 @@
 #include "Driver.h"
 
+#include <aclapi.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <imagehlp.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -637,6 +639,20 @@ std::optional<std::string> RegistryString(HKEY root, const std::string& key, con
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return std::string(value);
+}
+
+std::string AccessListOf(const std::string& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "(unreadable)";
+    char* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    const std::string list = text ? text : "(none)";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return list;
 }
 
 void DeleteRegistryKey(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()); }

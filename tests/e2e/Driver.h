@@ -141,6 +141,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(H
 // One string value of a key (64-bit view); nothing when it is missing or no string.
 std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name);
 void DeleteRegistryKey(HKEY root, const std::string& key);
+// The entries of a folder's access list, in the system's descriptor language.
+std::string AccessListOf(const std::string& folder);
 // True when the file's stored PE checksum matches its contents.
 bool ChecksumMatches(const std::string& path);
 // Stores the checksum of the file's present contents, as compiling does.

@@ -4,9 +4,6 @@
 // a compiled setup, since the builder refuses them.
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which they need.
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <string>
 #include <utility>
@@ -294,21 +291,6 @@ TEST(Security, TheScriptCopyIsNeverWrittenThroughASecondNameOrInPlaceOfAFolder) 
               DWORD{FILE_ATTRIBUTE_DIRECTORY});
     RemoveDirectoryA(copy.c_str());
     ForgetTestEntry();
-}
-
-// The entries of a folder's access list, in the system's descriptor language.
-std::string AccessListOf(const std::string& folder) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return "(unreadable)";
-    char* text = nullptr;
-    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
-                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
-    const std::string list = text ? text : "(none)";
-    LocalFree(text);
-    LocalFree(descriptor);
-    return list;
 }
 
 // Wine keeps no access list on a folder: it turns the one a folder is created with into
