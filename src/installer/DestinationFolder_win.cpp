@@ -1,12 +1,14 @@
 #include "installer/DestinationFolder_win.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <memory>
 #include <vector>
 
+#include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
@@ -31,9 +33,54 @@ struct LocalRelease {
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
+// The account whose token this process runs with; empty when the token cannot be read.
+std::vector<BYTE> RunningAccount() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+    const FileHandle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size))
+        return {};
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    return {static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid)};
+}
+
+FolderOwnerKind KindOfOwner(PSID owner) {
+    if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return FolderOwnerKind::Administrators;
+    if (IsWellKnownSid(owner, WinLocalSystemSid)) return FolderOwnerKind::System;
+    // The service account that owns the system's own folders, which has no well-known type.
+    PSID trustedInstaller = nullptr;
+    if (ConvertStringSidToSidA("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                               &trustedInstaller)) {
+        const std::unique_ptr<void, LocalRelease> release(trustedInstaller);
+        if (EqualSid(owner, trustedInstaller)) return FolderOwnerKind::TrustedInstaller;
+    }
+    std::vector<BYTE> running = RunningAccount();
+    if (!running.empty() && EqualSid(owner, running.data())) return FolderOwnerKind::RunningAccount;
+    return FolderOwnerKind::OtherAccount;
+}
+
 }  // namespace
 
-void PrepareMachineDestination(const std::string& folder) {
+FolderOwnerKind OwnerKindOf(const std::string& folder) {
+    // The folder itself, never what a link in its place leads to.
+    const FileHandle handle(
+        CreateFileA(folder.c_str(), READ_CONTROL,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.Valid()) return FolderOwnerKind::Unreadable;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (GetSecurityInfo(handle.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &raw) != ERROR_SUCCESS)
+        return FolderOwnerKind::Unreadable;
+    const std::unique_ptr<void, LocalRelease> descriptor(raw);
+    return owner && IsValidSid(owner) ? KindOfOwner(owner) : FolderOwnerKind::Unreadable;
+}
+
+void PrepareMachineDestination(const std::string& folder, const FolderOwnerReader& ownerOf) {
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kMachineFolderAccess, SDDL_REVISION_1,
                                                               &raw, nullptr))
@@ -53,6 +100,9 @@ void PrepareMachineDestination(const std::string& folder) {
                 "The folder \"" + step +
                 "\" is a link to another place. The setup installs into no folder reached "
                 "through a link: choose another folder.");
+        } else if (&step == &folders.back()) {
+            if (const std::optional<std::string> refusal = FolderOwnerRefusal(step, ownerOf(step)))
+                throw PlatformError(*refusal);
         }
     }
 }

@@ -2,7 +2,10 @@
 // The folder a per-machine installation writes into. Every user starts the product from
 // it, and the uninstaller later runs from it with an administrator's rights: only
 // administrators may change it, and the setup never writes through a link to elsewhere.
+#include <functional>
 #include <string>
+
+#include "installer/FolderOwner.h"
 
 namespace kolvane {
 
@@ -14,11 +17,19 @@ namespace kolvane {
 inline constexpr char kMachineFolderAccess[] =
     "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 
+// Who owns the existing `folder` itself (a link is not followed), as FolderOwnerRefusal
+// tells owners apart.
+FolderOwnerKind OwnerKindOf(const std::string& folder);
+
+using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folder)>;
+
 // Makes `folder` ready for a per-machine installation, before anything is written into
 // it: refuses, with a PlatformError naming the folder, a destination that is or lies
-// below a link to another place (a junction or a symbolic link); creates each missing
-// folder on the way with kMachineFolderAccess. A folder that cannot be created throws
-// "Cannot create folder" with the system's reason.
-void PrepareMachineDestination(const std::string& folder);
+// below a link to another place (a junction or a symbolic link), and an existing
+// destination whose owner, as `ownerOf` reads it, FolderOwnerRefusal refuses; creates
+// each missing folder on the way with kMachineFolderAccess. A folder that cannot be
+// created throws "Cannot create folder" with the system's reason.
+void PrepareMachineDestination(const std::string& folder,
+                               const FolderOwnerReader& ownerOf = OwnerKindOf);
 
 }  // namespace kolvane

@@ -1,13 +1,18 @@
 // The access list a per-machine installation gives the folders it creates, read back
-// through the system's own reader of descriptors.
+// through the system's own reader of descriptors; and the owners of an existing
+// destination that it accepts.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "installer/DestinationFolder_win.h"
+#include "support/FolderFiles_win.h"
+#include "support/RemoveTree_win.h"
 
 namespace kolvane {
 namespace {
@@ -60,6 +65,76 @@ TEST(MachineFolder, OnlyAdministratorsAndTheSystemMayChangeItAndNothingComesFrom
         }
     }
     LocalFree(descriptor);
+}
+
+std::string FreshFolder(const std::string& name) {
+    char buffer[MAX_PATH];
+    const std::string folder = std::string(buffer, GetTempPathA(MAX_PATH, buffer)) + name;
+    testing_support::RemoveTree(folder);
+    return folder;
+}
+
+// Under Wine a folder's owner is whoever runs the program, whoever made it: it keeps no
+// owner of its own. What Wine does show is that the real reader sorts it as the running
+// account, which the rule accepts; the refusals are proved through the reader the
+// preparation takes, on a folder that stays as it was.
+TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhenItsOwnerIsTrusted) {
+    const std::string parent = FreshFolder("kolvane-owner-test");
+    const std::string dest = parent + "\\dest";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+    const HANDLE planted = CreateFileA((dest + "\\planted.dll").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(planted, INVALID_HANDLE_VALUE);
+    CloseHandle(planted);
+    const std::vector<std::string> before = testing_support::FilesIn(dest + "\\");
+
+    const FolderOwnerKind real = OwnerKindOf(dest);
+    EXPECT_TRUE(real == FolderOwnerKind::RunningAccount || real == FolderOwnerKind::Administrators)
+        << static_cast<int>(real);
+    EXPECT_EQ(OwnerKindOf(parent + "\\missing"), FolderOwnerKind::Unreadable);
+    EXPECT_NO_THROW(PrepareMachineDestination(dest));
+
+    const struct {
+        FolderOwnerKind owner;
+        bool accepted;
+    } cases[] = {
+        {FolderOwnerKind::Administrators, true},   {FolderOwnerKind::System, true},
+        {FolderOwnerKind::TrustedInstaller, true}, {FolderOwnerKind::RunningAccount, true},
+        {FolderOwnerKind::OtherAccount, false},    {FolderOwnerKind::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.owner));
+        std::vector<std::string> asked;
+        const auto reader = [&](const std::string& folder) {
+            asked.push_back(folder);
+            return c.owner;
+        };
+        if (c.accepted) {
+            EXPECT_NO_THROW(PrepareMachineDestination(dest + "\\", reader));
+        } else {
+            try {
+                PrepareMachineDestination(dest + "\\", reader);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), *FolderOwnerRefusal(dest, c.owner));
+            }
+        }
+        // Only the destination is asked about, and it is left as it was.
+        EXPECT_EQ(asked, std::vector<std::string>{dest});
+        EXPECT_EQ(testing_support::FilesIn(dest + "\\"), before);
+    }
+
+    // A destination the run creates has no earlier owner to ask about.
+    const std::string made = dest + "\\made\\deeper";
+    bool asked = false;
+    PrepareMachineDestination(made, [&](const std::string&) {
+        asked = true;
+        return FolderOwnerKind::OtherAccount;
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_NE(GetFileAttributesA(made.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    testing_support::RemoveTree(parent);
 }
 
 }  // namespace
