@@ -80,17 +80,22 @@ FolderOwnerKind OwnerKindOf(const std::string& folder) {
     return owner && IsValidSid(owner) ? KindOfOwner(owner) : FolderOwnerKind::Unreadable;
 }
 
-void PrepareMachineDestination(const std::string& folder, const FolderOwnerReader& ownerOf) {
+void PrepareDestination(const std::string& folder, InstallScope scope,
+                        const FolderOwnerReader& ownerOf) {
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kMachineFolderAccess, SDDL_REVISION_1,
                                                               &raw, nullptr))
         ThrowFileError("Cannot create folder", folder);
     const std::unique_ptr<void, LocalRelease> descriptor(raw);
     SECURITY_ATTRIBUTES protectedFolder{sizeof protectedFolder, raw, FALSE};
+    const bool forEveryone = scope == InstallScope::AllUsers;
     const std::vector<std::string> folders = FoldersOnTheWay(folder);
     for (const std::string& step : folders) {
         const DWORD attributes = GetFileAttributesA(step.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
+            // The user's own folders are made by the first file written, with the rights
+            // the folder above passes on.
+            if (!forEveryone) return;
             // A parent that cannot be made (a server's name, say) shows when the folder
             // itself cannot.
             if (!CreateDirectoryA(step.c_str(), &protectedFolder) && &step == &folders.back())
@@ -100,7 +105,7 @@ void PrepareMachineDestination(const std::string& folder, const FolderOwnerReade
                 "The folder \"" + step +
                 "\" is a link to another place. The setup installs into no folder reached "
                 "through a link: choose another folder.");
-        } else if (&step == &folders.back()) {
+        } else if (forEveryone && &step == &folders.back()) {
             if (const std::optional<std::string> refusal = FolderOwnerRefusal(step, ownerOf(step)))
                 throw PlatformError(*refusal);
         }

@@ -1,11 +1,12 @@
 #pragma once
-// The folder a per-machine installation writes into. Every user starts the product from
-// it, and the uninstaller later runs from it with an administrator's rights: only
-// administrators may change it, and the setup never writes through a link to elsewhere.
+// The folder an installation writes into. For a per-machine installation every user starts
+// the product from it, and the uninstaller later runs from it with an administrator's
+// rights: only administrators may change it. No setup writes through a link to elsewhere.
 #include <functional>
 #include <string>
 
 #include "installer/FolderOwner.h"
+#include "installer/SetupArguments.h"
 
 namespace kolvane {
 
@@ -23,13 +24,15 @@ FolderOwnerKind OwnerKindOf(const std::string& folder);
 
 using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folder)>;
 
-// Makes `folder` ready for a per-machine installation, before anything is written into
-// it: refuses, with a PlatformError naming the folder, a destination that is or lies
-// below a link to another place (a junction or a symbolic link), and an existing
-// destination whose owner, as `ownerOf` reads it, FolderOwnerRefusal refuses; creates
-// each missing folder on the way with kMachineFolderAccess. A folder that cannot be
-// created throws "Cannot create folder" with the system's reason.
-void PrepareMachineDestination(const std::string& folder,
-                               const FolderOwnerReader& ownerOf = OwnerKindOf);
+// Makes `folder` ready for an installation for `scope`, before anything is written into
+// it: refuses, with a PlatformError naming the folder, a destination that is or lies below
+// a link to another place (a junction or a symbolic link). For all users it also refuses
+// an existing destination whose owner, as `ownerOf` reads it, FolderOwnerRefusal refuses,
+// and creates each missing folder on the way with kMachineFolderAccess; a folder that
+// cannot be created throws "Cannot create folder" with the system's reason. For the
+// current user alone the folders keep the user's own rights: whatever the owner, and
+// missing folders are left for the first file written to make.
+void PrepareDestination(const std::string& folder, InstallScope scope,
+                        const FolderOwnerReader& ownerOf = OwnerKindOf);
 
 }  // namespace kolvane

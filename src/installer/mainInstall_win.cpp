@@ -126,11 +126,10 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
             std::string name;
             if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
                 if (IsPlainFileName(name)) {
-                    // A folder of the user's own is made as the user's folders are: the
-                    // machine's access list would lock its owner out of it.
-                    if (!std::exchange(destinationReady, true) &&
-                        Arguments.Scope() == InstallScope::AllUsers)
-                        PrepareMachineDestination(folder);
+                    // For the current user alone, a folder is made as the user's folders
+                    // are: the machine's access list would lock its owner out of it.
+                    if (!std::exchange(destinationReady, true))
+                        PrepareDestination(folder, Arguments.Scope());
                     ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
                     installedFiles_.push_back(folder + name);
                 } else {

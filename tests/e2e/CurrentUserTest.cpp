@@ -262,5 +262,29 @@ TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
     ExpectSame(Look({userDest, machineDest}), nothing);
 }
 
+// The user's own folder, made before and holding a file of the user's, takes the
+// installation and keeps that file; removing the installation leaves it as it was. (Wine
+// shows every folder as the running user's, which the rule for all users accepts as well:
+// that installations for the user skip that rule is proved through its reader of owners.)
+TEST(CurrentUser, InstallsIntoAnExistingFolderOfTheUsersOwnAndLeavesItAsItWas) {
+    Project project;
+    project.files = {{"App.exe", "MZ app"}};
+    const CompiledSetup setup = MakeSetup("current-user-existing", project);
+    const std::string dest = OnSecondDrive(FreshFolder("current-user-existing\\mine"));
+    WriteFileBytes(dest + "notes.txt", "my notes");
+    StartClean();
+
+    EXPECT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER /D=" + dest.substr(0, dest.size() - 1)), 0u);
+    EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"App.exe", "Uninstall0.exe", "notes.txt"}));
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "MZ app");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, kEntry, "InstallLocation"),
+              dest.substr(0, dest.size() - 1));
+
+    RemoveQuietly(HKEY_CURRENT_USER);
+    for (int i = 0; i < 200 && FilesIn(dest).size() > 1; ++i) Sleep(50);
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(ReadFileBytes(dest + "notes.txt"), "my notes");
+}
+
 }  // namespace
 }  // namespace kolvane::e2e

@@ -93,7 +93,7 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     EXPECT_TRUE(real == FolderOwnerKind::RunningAccount || real == FolderOwnerKind::Administrators)
         << static_cast<int>(real);
     EXPECT_EQ(OwnerKindOf(parent + "\\missing"), FolderOwnerKind::Unreadable);
-    EXPECT_NO_THROW(PrepareMachineDestination(dest));
+    EXPECT_NO_THROW(PrepareDestination(dest, InstallScope::AllUsers));
 
     const struct {
         FolderOwnerKind owner;
@@ -111,10 +111,10 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
             return c.owner;
         };
         if (c.accepted) {
-            EXPECT_NO_THROW(PrepareMachineDestination(dest + "\\", reader));
+            EXPECT_NO_THROW(PrepareDestination(dest + "\\", InstallScope::AllUsers, reader));
         } else {
             try {
-                PrepareMachineDestination(dest + "\\", reader);
+                PrepareDestination(dest + "\\", InstallScope::AllUsers, reader);
                 ADD_FAILURE() << "not refused";
             } catch (const std::runtime_error& error) {
                 EXPECT_EQ(error.what(), *FolderOwnerRefusal(dest, c.owner));
@@ -128,12 +128,31 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     // A destination the run creates has no earlier owner to ask about.
     const std::string made = dest + "\\made\\deeper";
     bool asked = false;
-    PrepareMachineDestination(made, [&](const std::string&) {
+    PrepareDestination(made, InstallScope::AllUsers, [&](const std::string&) {
         asked = true;
         return FolderOwnerKind::OtherAccount;
     });
     EXPECT_FALSE(asked);
     EXPECT_NE(GetFileAttributesA(made.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    testing_support::RemoveTree(parent);
+}
+
+// An installation for the current user alone runs with the user's rights, into folders the
+// user may change anyway: an existing one is used whoever owns it, and a missing one is
+// left for the first file written, to take the rights the user's folder above passes on.
+TEST(UserFolder, KeepsTheUsersOwnRightsWhoeverOwnsItAndMakesNoFolderWithTheMachinesAccessList) {
+    const std::string parent = FreshFolder("kolvane-user-folder-test");
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    bool asked = false;
+    const auto otherOwner = [&](const std::string&) {
+        asked = true;
+        return FolderOwnerKind::OtherAccount;
+    };
+    EXPECT_NO_THROW(PrepareDestination(parent, InstallScope::CurrentUser, otherOwner));
+    const std::string missing = parent + "\\made\\deeper";
+    EXPECT_NO_THROW(PrepareDestination(missing, InstallScope::CurrentUser, otherOwner));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(GetFileAttributesA((parent + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
     testing_support::RemoveTree(parent);
 }
 
