@@ -71,6 +71,11 @@ FolderOwnerKind OwnerKindOf(const std::string& folder) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.Valid()) return FolderOwnerKind::Unreadable;
+    DWORD volumeFlags = 0;
+    if (GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, &volumeFlags,
+                                      nullptr, 0) &&
+        !(volumeFlags & FILE_PERSISTENT_ACLS))
+        return FolderOwnerKind::DriveKeepsNoOwners;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (GetSecurityInfo(handle.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,

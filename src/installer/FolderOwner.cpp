@@ -9,6 +9,7 @@ std::optional<std::string> FolderOwnerRefusal(std::string_view folder, FolderOwn
         case FolderOwnerKind::System:
         case FolderOwnerKind::TrustedInstaller:
         case FolderOwnerKind::RunningAccount:
+        case FolderOwnerKind::DriveKeepsNoOwners:
             return std::nullopt;
         case FolderOwnerKind::OtherAccount:
             why = "belongs to another user, who could change the installed program";

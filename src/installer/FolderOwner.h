@@ -16,6 +16,9 @@ enum class FolderOwnerKind {
     // The account this setup runs as: an administrator already, since a per-machine run is
     // elevated, and the owner of every folder under Wine, which keeps no owner of its own.
     RunningAccount,
+    // None at all: the drive keeps no owners or access lists (FAT, exFAT), so every user
+    // may change any folder on it, a new one as much as an existing one.
+    DriveKeepsNoOwners,
     OtherAccount,  // any other user or group, who could change the program afterwards
     Unreadable,    // the system would not tell
 };

@@ -99,9 +99,10 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
         FolderOwnerKind owner;
         bool accepted;
     } cases[] = {
-        {FolderOwnerKind::Administrators, true},   {FolderOwnerKind::System, true},
-        {FolderOwnerKind::TrustedInstaller, true}, {FolderOwnerKind::RunningAccount, true},
-        {FolderOwnerKind::OtherAccount, false},    {FolderOwnerKind::Unreadable, false},
+        {FolderOwnerKind::Administrators, true},     {FolderOwnerKind::System, true},
+        {FolderOwnerKind::TrustedInstaller, true},   {FolderOwnerKind::RunningAccount, true},
+        {FolderOwnerKind::DriveKeepsNoOwners, true}, {FolderOwnerKind::OtherAccount, false},
+        {FolderOwnerKind::Unreadable, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.owner));

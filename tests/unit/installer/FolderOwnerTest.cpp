@@ -17,6 +17,7 @@ TEST(FolderOwner, OnlyAdministratorsTheSystemAndTheRunningAdministratorMayOwnAMa
         {FolderOwnerKind::System, std::nullopt},
         {FolderOwnerKind::TrustedInstaller, std::nullopt},
         {FolderOwnerKind::RunningAccount, std::nullopt},
+        {FolderOwnerKind::DriveKeepsNoOwners, std::nullopt},
         {FolderOwnerKind::OtherAccount,
          "The folder \"D:\\Apps\\My App\" belongs to another user, who could change the "
          "installed program" +
