@@ -9,6 +9,7 @@
 
 #include "package/ExeMod.h"
 #include "package/Markers.h"
+#include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
 
@@ -25,17 +26,15 @@ constexpr uint32_t kRetryPauseMs = 10;
 
 std::string FirstArgument() { return __argc > 1 ? __argv[1] : ""; }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
-
 bool IsReadOnly(const std::string& path) {
-    const DWORD attributes = Attributes(path);
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 // Tries once to clear the read-only attribute; false when it is still set afterwards, as
 // on a read-only medium.
 bool ClearReadOnly(const std::string& path) {
-    SetFileAttributesA(path.c_str(), Attributes(path) & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    SetAttributesOf(path, AttributesOf(path) & ~DWORD{FILE_ATTRIBUTE_READONLY});
     return !IsReadOnly(path);
 }
 
@@ -43,7 +42,7 @@ bool ClearReadOnly(const std::string& path) {
 // every 10 ms for as long as it takes. A read-only attribute that cannot be cleared means
 // the file will never go: waiting would hang this invisible process for good.
 void DeleteOnceReleased(const std::string& path) {
-    while (!DeleteFileA(path.c_str()) && FileExists(path)) {
+    while (!RemoveFile(path) && FileExists(path)) {
         if (IsReadOnly(path) && !ClearReadOnly(path)) return;
         Delay(kRetryPauseMs);
     }
@@ -63,7 +62,7 @@ void RelaunchFromWritableCopy(const std::string& self) {
     const std::string copy = folder + "\\" + name;
     if (!FileExists(copy)) {
         // A folder that cannot be made shows as the error of writing the copy.
-        CreateDirectoryA(folder.c_str(), nullptr);
+        MakeFolder(folder);
         SaveSelfImage(copy);
     }
     Start(copy);
@@ -87,7 +86,7 @@ void ReplaceTarget(const std::string& target) {
 
 void RunStartupProtocol() {
     const std::string self = ExecutablePath();
-    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    ChangeCurrentFolder(ExecutableFolder());
     RelaunchFromWritableCopy(self);
     const std::string argument = FirstArgument();
     // Relative to the executable's folder, which is current now.

@@ -14,6 +14,7 @@
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
+#include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
@@ -155,7 +156,7 @@ void TFormCreating::ButCompileClick() {
     const std::string setupPath = EditFolder.Text() + "\\" + EditProduct.Text() + ".exe";
     // A relative setup path is taken from the builder's folder, where writing the script
     // leaves the current folder; the check below must find the same file.
-    SetCurrentDirectoryA(builderFolder_.c_str());
+    ChangeCurrentFolder(builderFolder_);
     if (const std::string clash = ListedFileWritten(files, scriptPath, setupPath); !clash.empty()) {
         ShowMessageBox(clash, MessageKind::Error);
         return;

@@ -8,6 +8,7 @@
 #include "builder/ProjectNaming.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectScript.h"
@@ -18,12 +19,6 @@ namespace kolvane {
 namespace {
 
 constexpr char kFolderTitle[] = "Choose Project Folder";
-
-std::string CurrentDirectory() {
-    char folder[MAX_PATH] = "";
-    GetCurrentDirectoryA(sizeof folder, folder);
-    return folder;
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ void TFormCreating::EditProjectChange() {
     // A failed rename is no error: the script stays under its old name until the
     // project bears that name again.
     if (IsPlainProjectName(previousProject_) && IsPlainProjectName(name))
-        MoveFileA(ScriptPath(previousProject_).c_str(), ScriptPath(name).c_str());
+        MovePath(ScriptPath(previousProject_), ScriptPath(name), 0);
     previousProject_ = name;
 }
 
@@ -46,8 +41,7 @@ void TFormCreating::StartupLoad() {
         LoadProject(script, LoadVariant::Startup);
         return;
     }
-    HANDLE file = CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenPath(script, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) ThrowFileError("Cannot create file", script);
     CloseHandle(file);
 }
@@ -128,7 +122,7 @@ void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant varia
         AppendSectionFromFile(sections::kLicense, license);
     }
     EditDestination.SetText(
-        DestinationFolder(script.NextValue(k::kDestination), CurrentDirectory()));
+        DestinationFolder(script.NextValue(k::kDestination), CurrentFolder()));
     script.NextLine();  // the size text: the total is measured from the files instead
     const std::string guid = script.NextValue(k::kGuid);
     EditGUID.SetText(guid.empty() ? NewGuidString() : guid);

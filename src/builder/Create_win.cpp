@@ -10,6 +10,7 @@
 #include "builder/FormatSize_win.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "ui/Shell_win.h"
 
@@ -234,8 +235,7 @@ void TFormCreating::AddFileEntry(const std::string& path) {
 
 void TFormCreating::CountFile(const std::string& path) {
     // Nobody may write the file while it is measured; readers are welcome.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) ThrowFileError("Cannot open file", path);
     const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
     LARGE_INTEGER size{};

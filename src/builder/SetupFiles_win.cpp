@@ -5,6 +5,7 @@
 #include "compiler/ReplacingFile.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 
 namespace kolvane {
 
@@ -17,23 +18,22 @@ class Win32TargetFolder : public TargetFolder {
     explicit Win32TargetFolder(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void CreateNew(const std::string& name) override {
-        FileHandle file(CreateFileA(PathOf(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle file(OpenPath(PathOf(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
         if (!file.Valid()) ThrowFileError("Cannot create file", PathOf(name));
     }
 
     void RenameOver(const std::string& from, const std::string& to) override {
-        if (!MoveFileExA(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        if (!MovePath(PathOf(from), PathOf(to), MOVEFILE_REPLACE_EXISTING))
             ThrowFileError("Cannot create file", PathOf(to));
     }
 
     bool HoldsFile(const std::string& name) const override {
-        const DWORD attributes = GetFileAttributesA(PathOf(name).c_str());
+        const DWORD attributes = AttributesOf(PathOf(name));
         return attributes != INVALID_FILE_ATTRIBUTES &&
                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     }
 
-    void Remove(const std::string& name) noexcept override { DeleteFileA(PathOf(name).c_str()); }
+    void Remove(const std::string& name) noexcept override { RemoveFile(PathOf(name)); }
 
     std::string PathOf(const std::string& name) const override { return prefix_ + name; }
 
@@ -55,9 +55,8 @@ unsigned long CurrentProcessNumber() {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     // Asking for no access: open handles of others, whatever they share, do not stand in
     // the way.
-    FileHandle file(CreateFileA(path.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileHandle file(OpenPath(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS));
     if (!file.Valid()) return std::nullopt;
     return IdentityOf(file);
 }
@@ -71,8 +70,7 @@ std::optional<FileIdentity> IdentityOf(const FileHandle& file) {
 
 Win32PayloadSource::Win32PayloadSource(const std::string& path)
     : path_(path),
-      file_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+      file_(OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN)) {
     if (!file_.Valid()) ThrowFileError("Cannot open file", path);
 }
 
@@ -88,16 +86,14 @@ std::string_view Win32PayloadSource::Next(std::string& scratch) {
 }
 
 void Win32SetupFile::Create(std::string_view bytes) {
-    FileHandle file(CreateFileA(Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenPath(Path(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
     if (!file.Valid()) ThrowFileError("Cannot create file", Path());
     WriteAll(file, bytes, Path());
 }
 
 std::string Win32SetupFile::Reopen() {
     std::string bytes = LoadFileToString(Path());
-    file_ = FileHandle(
-        CreateFileA(Path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    file_ = FileHandle(OpenPath(Path(), GENERIC_WRITE, 0, OPEN_EXISTING, 0));
     if (!file_.Valid()) ThrowFileError("Cannot open file", Path());
     if (!SetFilePointerEx(file_.Get(), LARGE_INTEGER{}, nullptr, FILE_END))
         ThrowFileError("Cannot write file", Path());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "iconchanger/MappedFile.h"
+#include "package/WideFiles_win.h"
 
 namespace kolvane::iconchanger {
 
@@ -41,8 +42,7 @@ bool MappedFile::OpenExisting(const std::u16string& path) {
 
 bool MappedFile::CreateTemporary(const std::string& path) {
     Close();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) return false;
     file_ = reinterpret_cast<intptr_t>(file);
     deletePath_ = path;
@@ -123,7 +123,7 @@ void MappedFile::Close() {
     Unmap();
     if (file_ != -1) CloseHandle(Handle(file_));
     file_ = -1;
-    if (!deletePath_.empty()) DeleteFileA(deletePath_.c_str());
+    if (!deletePath_.empty()) RemoveFile(deletePath_);
     deletePath_.clear();
 }
 
@@ -153,11 +153,7 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
     return ok;
 }
 
-std::string TempFolder() {
-    char path[MAX_PATH + 1];
-    DWORD length = GetTempPathA(MAX_PATH + 1, path);
-    return length > 0 && length <= MAX_PATH ? std::string(path, length) : std::string();
-}
+std::string TempFolder() { return TempFolderPath(); }
 
 uint32_t CurrentProcessId() {
     return GetCurrentProcessId();

@@ -10,6 +10,7 @@
 
 #include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 
 namespace kolvane {
 
@@ -66,10 +67,8 @@ FolderOwnerKind KindOfOwner(PSID owner) {
 
 FolderOwnerKind OwnerKindOf(const std::string& folder) {
     // The folder itself, never what a link in its place leads to.
-    const FileHandle handle(
-        CreateFileA(folder.c_str(), READ_CONTROL,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const FileHandle handle(OpenPath(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!handle.Valid()) return FolderOwnerKind::Unreadable;
     DWORD volumeFlags = 0;
     if (GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, &volumeFlags,
@@ -96,14 +95,14 @@ void PrepareDestination(const std::string& folder, InstallScope scope,
     const bool forEveryone = scope == InstallScope::AllUsers;
     const std::vector<std::string> folders = FoldersOnTheWay(folder);
     for (const std::string& step : folders) {
-        const DWORD attributes = GetFileAttributesA(step.c_str());
+        const DWORD attributes = AttributesOf(step);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             // The user's own folders are made by the first file written, with the rights
             // the folder above passes on.
             if (!forEveryone) return;
             // A parent that cannot be made (a server's name, say) shows when the folder
             // itself cannot.
-            if (!CreateDirectoryA(step.c_str(), &protectedFolder) && &step == &folders.back())
+            if (!MakeFolder(step, &protectedFolder) && &step == &folders.back())
                 ThrowFileError("Cannot create folder", step);
         } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             throw PlatformError(

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "package/PackageImage.h"
+#include "package/WideFiles_win.h"
 
 namespace kolvane {
 
@@ -15,8 +16,8 @@ namespace {
 constexpr DWORD kReadChunk = PackageImage::kReadChunk;
 
 Integrity CheckFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = OpenPath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) return Integrity::Damaged;
     ChecksumVerifier verifier;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);

@@ -6,7 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "builder/SetupFiles_win.h"
 #include "package/ExeMod.h"
+#include "package/WideFiles_win.h"
 #include "ui/Registry_win.h"
 
 namespace kolvane {
@@ -23,14 +25,16 @@ std::string ProgramOfCommand(const std::string& command) {
     return command.substr(1, command.find('"', 1) - 1);
 }
 
-// The same file by its full path, without regard to case: C:\A\..\B names c:\b.
+// The same file by its full path, without regard to case (C:\A\..\B names c:\b), or one
+// file reached by two paths, such as through a drive letter given to its folder.
 bool NamesSameFile(const std::string& first, const std::string& second) {
     auto fullPath = [](const std::string& path) {
-        char buffer[MAX_PATH * 4];
-        const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-        return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+        const std::string full = FullPathOf(path);
+        return full.empty() ? path : full;
     };
-    return lstrcmpiA(fullPath(first).c_str(), fullPath(second).c_str()) == 0;
+    if (lstrcmpiA(fullPath(first).c_str(), fullPath(second).c_str()) == 0) return true;
+    const std::optional<FileIdentity> identity = IdentityOf(first);
+    return identity && identity == IdentityOf(second);
 }
 
 // The user's own list of installed programs and file types lie below HKEY_CURRENT_USER,

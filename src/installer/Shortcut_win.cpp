@@ -10,6 +10,7 @@
 #include "iconchanger/MappedFile.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "ui/Registry_win.h"
 
@@ -78,8 +79,7 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
     if (remove) {
         // A link of the same name may start another installation of the program, one for
         // all users beside one for the current user alone: that one stays.
-        if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target))
-            DeleteFileA(linkPath.c_str());
+        if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target)) RemoveFile(linkPath);
     } else {
         const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
         file->Save(reinterpret_cast<const wchar_t*>(widePath.c_str()), FALSE);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "package/WideFiles_win.h"
+
 namespace kolvane {
 
 namespace {
@@ -18,8 +20,7 @@ const char* KindName(MessageKind kind) {
 }
 
 void AppendLine(const std::string& logFile, const std::string& line) {
-    HANDLE file = CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenPath(logFile, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

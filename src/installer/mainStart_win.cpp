@@ -9,6 +9,7 @@
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
@@ -46,12 +47,10 @@ void ComposeBodyIntro(RichEdit& box, const std::string& line) {
 // copy is then left out, since nothing reads it back. The file is opened without following
 // a link, and judged by the handle that is written.
 void WriteScriptCopy(const std::string& script, const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenPath(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     if (!file.Valid()) {
         if (GetLastError() != ERROR_FILE_EXISTS) return;
-        file = FileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file = FileHandle(OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
         BY_HANDLE_FILE_INFORMATION info{};
         if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info) ||
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
@@ -101,7 +100,7 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
         }
         throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
     }
-    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    ChangeCurrentFolder(ExecutableFolder());
     WriteScriptCopy(script, copyPath);
     return ScriptLines(script);
 }

@@ -8,6 +8,7 @@
 #include "package/FileHandle_win.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -22,8 +23,8 @@ constexpr DWORD kTransferChunk = 64u << 20;
 }  // namespace
 
 std::string LoadFileToString(const std::string& fileName) {
-    FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle file(OpenPath(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN));
     if (!file.Valid()) ThrowFileError("Cannot open file", fileName);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size)) ThrowFileError("Cannot read file", fileName);
@@ -44,10 +45,8 @@ std::string LoadFileToString(const std::string& fileName) {
 namespace {
 
 bool IsCurrentFolder(const std::string& folder) {
-    char full[MAX_PATH + 1];
-    const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full) return false;
-    std::string path(full, length);
+    std::string path = FullPathOf(folder);
+    if (path.empty()) return false;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a drive's root keeps it
     return path == CurrentFolder();
 }
@@ -56,20 +55,19 @@ bool IsCurrentFolder(const std::string& folder) {
 // system each time cost 0.1 s for 2,000 files under Wine.
 void ChangeDirectory(const std::string& folder) {
     if (IsCurrentFolder(folder)) return;
-    if (!SetCurrentDirectoryA(folder.c_str())) ThrowFileError("Cannot change to folder", folder);
+    if (!ChangeCurrentFolder(folder)) ThrowFileError("Cannot change to folder", folder);
 }
 
 // Creates or replaces `fileName` with what `produce` hands to the writer it is given.
 template <typename Producer>
 void WriteFileFrom(const std::string& fileName, Producer&& produce) {
-    FileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenPath(fileName, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
     if (!file.Valid()) ThrowFileError("Cannot create file", fileName);
     produce([&](const char* bytes, size_t length) { WriteAll(file, {bytes, length}, fileName); });
 }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -80,8 +78,8 @@ void CreateFolderWithParents(std::string folder) {
     for (size_t slash = folder.find('\\'); slash != std::string::npos;
          slash = folder.find('\\', slash + 1))
         if (slash > 0 && folder[slash - 1] != ':' && folder[slash - 1] != '\\')
-            CreateDirectoryA(folder.substr(0, slash).c_str(), nullptr);
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && !IsFolder(folder))
+            MakeFolder(folder.substr(0, slash));
+    if (!MakeFolder(folder) && !IsFolder(folder))
         ThrowFileError("Cannot create folder", folder);
 }
 
@@ -123,35 +121,16 @@ std::optional<SectionPayload> PayloadToWrite(std::string_view name) {
 
 }  // namespace
 
-std::string ExecutablePath() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
+std::string ExecutablePath() { return ModulePath(); }
 
 std::string ExecutableFolder() {
     const std::string path = ExecutablePath();
     return path.substr(0, path.find_last_of("\\:") + 1);
 }
 
-std::string CurrentFolder() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetCurrentDirectoryA(sizeof path, path);
-    return length < sizeof path ? std::string(path, length) : std::string();
-}
+std::string CurrentFolder() { return CurrentFolderPath(); }
 
-std::string TemporaryFolder() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof path, path);
-    return length < sizeof path ? std::string(path, length) : std::string();
-}
+std::string TemporaryFolder() { return TempFolderPath(); }
 
 std::string SystemFolder() {
     char path[MAX_PATH + 1] = {};
@@ -235,7 +214,7 @@ void WriteStringToFileInFolder(const std::string& data, const std::string& fileN
 }
 
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -8,6 +8,7 @@
 #include "package/FileHandle_win.h"
 #include "package/NearbyReads.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 
 namespace kolvane {
 
@@ -49,8 +50,8 @@ class FileSource : public ByteSource {
 }  // namespace
 
 std::shared_ptr<const ByteSource> OpenFileSource(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenPath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL));
     if (!file.Valid()) ThrowFileError("Cannot open file", path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size)) ThrowFileError("Cannot read file", path);

@@ -3,11 +3,14 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+// Needs the declarations of the headers above.
+#include <knownfolders.h>
 
 #include <cwchar>
 #include <memory>
 #include <vector>
 
+#include "iconchanger/MappedFile.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
@@ -62,13 +65,15 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
 }  // namespace
 
 std::string UserProgramsFolder() {
-    char folder[MAX_PATH] = "";
-    const HRESULT result =
-        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+    // Asked in UTF-16, whole: the ANSI call fills a buffer of 260 characters.
+    PWSTR folder = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+    const std::u16string path = SUCCEEDED(result) ? reinterpret_cast<const char16_t*>(folder) : u"";
+    CoTaskMemFree(folder);
     if (FAILED(result))
         throw PlatformError("Cannot find the user's own programs folder. " +
                             SystemErrorText(static_cast<DWORD>(result)));
-    return std::string(folder) + "\\Programs";
+    return iconchanger::WideToAnsi(path) + "\\Programs";
 }
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
@@ -90,9 +95,16 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
         OtherWindowsDisabled disabled(owner);
         chosen.reset(SHBrowseForFolderA(&browse));
     }
-    char path[MAX_PATH] = "";
-    if (!chosen || !SHGetPathFromIDListA(chosen.get(), path)) return std::nullopt;
-    return std::string(path);
+    if (!chosen) return std::nullopt;
+    // Asked in UTF-16 into a buffer that grows: the ANSI call stops at 260 characters.
+    for (std::u16string path(MAX_PATH, u'\0'); path.size() <= 32768; path.resize(path.size() * 2)) {
+        if (SHGetPathFromIDListEx(chosen.get(), reinterpret_cast<wchar_t*>(path.data()),
+                                  static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
+            path.resize(std::char_traits<char16_t>::length(path.c_str()));
+            return iconchanger::WideToAnsi(path);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string NewGuidString() {

@@ -10,6 +10,7 @@
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
@@ -96,7 +97,7 @@ void TFormInstall::RunUninstallation() {
     int position = ProgressBar1.Position();
     for (int i = 0; i < files.Count(); ++i) {
         const std::string file = files.Item(i);
-        if (!DeleteFileA(file.c_str())) {
+        if (!RemoveFile(file)) {
             ProgressBar1.SetPosition(position);
             ShowMessageBox(file + " not deleted.", MessageKind::Plain);
         }

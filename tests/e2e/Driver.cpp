@@ -148,7 +148,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesW(testing_support::LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 Process::Process(const std::string& exe, const std::string& arguments, const std::string& folder) {
     Start(exe, "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments), folder);

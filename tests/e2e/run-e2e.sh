@@ -21,6 +21,15 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 source "$(dirname "$0")/../wine/env.sh"
 ln -sfn "$(realpath "$work")" "$WINEPREFIX/dosdevices/e:"
 export KOLVANE_E2E_SECOND_DRIVE=E:
+# A folder of the work folder whose full path is some 300 characters, and drive L: for it:
+# no program starts from a path that long, so the long-path tests start the uninstaller
+# they installed there through the drive.
+deep=long-path
+while [ $(( ${#KOLVANE_E2E_WORK} + 1 + ${#deep} )) -lt 300 ]; do
+    deep="$deep/a folder name of forty characters $(( ${#deep} % 1000 ))"
+done
+export KOLVANE_E2E_DEEP_FOLDER=$(echo "$deep" | tr / '\\') KOLVANE_E2E_DEEP_DRIVE=L:
+ln -sfn "$(realpath "$work")/$deep" "$WINEPREFIX/dosdevices/l:"
 output=$(mktemp)
 "$(dirname "$0")/../wine/run.sh" "$driver" "$@" | tee "$output"
 status=${PIPESTATUS[0]}

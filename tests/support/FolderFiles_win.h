@@ -8,15 +8,28 @@
 
 namespace kolvane::testing_support {
 
+// A path (ANSI) in a form the wide calls take at any length: a long one must be absolute.
+inline std::wstring LongPathForm(const std::string& path) {
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                                               nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide.size() < MAX_PATH - 12 ? wide : L"\\\\?\\" + wide;
+}
+
 // The files (not folders) in `folder`, by name, sorted; `folder` ends with a backslash.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((LongPathForm(folder) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        char name[MAX_PATH * 2];
+        const int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+        names.emplace_back(name, length > 0 ? length - 1 : 0);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "package/ByteSource.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
 #include "support/RemoveTree_win.h"
 #include "ui/Application_win.h"
 
@@ -76,6 +78,43 @@ TEST_F(ExeModFiles, FileErrorsCarryThePathAndTheSystemText) {
             << error.what();
     }
     EXPECT_THROW(WriteStringToFile("x", root_ + "no\\such\\folder.bin"), PlatformError);
+}
+
+// Under Wine the ANSI file calls stop at 260 characters; the writers, readers and the
+// current folder reach deeper, and so do the calls that remove what they made.
+TEST_F(ExeModFiles, FilesPast260CharactersAreWrittenReadMovedAndRemoved) {
+    std::vector<std::string> levels;
+    for (std::string folder = root_; folder.size() < 300; levels.push_back(folder))
+        folder += "a folder name of forty characters " + std::to_string(100 + levels.size()) + "\\";
+    const std::string& deepest = levels.back();
+    WriteStringToFileInFolder("deep", "file.bin", deepest);
+    EXPECT_EQ(CurrentFolder() + "\\", deepest);
+    EXPECT_TRUE(FileExists(deepest + "file.bin"));
+    EXPECT_EQ(LoadFileToString(deepest + "file.bin"), "deep");
+    EXPECT_TRUE(MovePath(deepest + "file.bin", deepest + "moved.bin", 0));
+    EXPECT_EQ(LoadFileToString(deepest + "moved.bin"), "deep");
+    EXPECT_TRUE(RemoveFile(deepest + "moved.bin"));
+    EXPECT_FALSE(FileExists(deepest + "moved.bin"));
+    SetCurrentDirectoryA(ExecutableFolder().c_str());
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        EXPECT_TRUE(RemoveFolder(*level)) << *level;
+}
+
+TEST(WidePath, ShortPathsStayAsTheyAreLongOnesTakeTheExtendedForm) {
+    const std::string deep(300, 'd');
+    const auto wide = [](const std::string& text) {
+        return std::wstring(text.begin(), text.end());
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\short\\a.txt", "C:\\short\\a.txt"},
+        {"relative\\a.txt", "relative\\a.txt"},
+        {"C:\\" + deep + "\\a.txt", "\\\\?\\C:\\" + deep + "\\a.txt"},
+        // The extended form takes no relative steps: they are resolved first.
+        {"C:\\" + deep + "\\sub\\..\\a.txt", "\\\\?\\C:\\" + deep + "\\a.txt"},
+        {"\\\\server\\share\\" + deep, "\\\\?\\UNC\\server\\share\\" + deep},
+        {"\\\\?\\C:\\" + deep, "\\\\?\\C:\\" + deep},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(WidePath(path), wide(expected)) << path;
 }
 
 std::string Section(const std::string& name, const std::string& payload) {

@@ -1,0 +1,105 @@
+#include "package/WideFiles_win.h"
+
+#include "iconchanger/MappedFile.h"
+
+namespace kolvane {
+
+namespace {
+
+// Below this, every call takes the path as it is (a folder must leave room for an 8.3 name).
+constexpr size_t kShortPath = MAX_PATH - 12;
+
+std::wstring ToWide(std::string_view text) {
+    const std::u16string wide = iconchanger::AnsiToWide(std::string(text));
+    return {reinterpret_cast<const wchar_t*>(wide.data()), wide.size()};
+}
+
+std::string ToAnsi(const std::wstring& text) {
+    return iconchanger::WideToAnsi({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+}
+
+// Asks a system call that fills a buffer and tells the length it needs, until it fits.
+template <typename Call>
+std::string AskWhole(Call&& call) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(static_cast<DWORD>(text.size()), text.data());
+        if (length == 0) return {};
+        if (length < text.size()) {
+            text.resize(length);
+            return ToAnsi(text);
+        }
+        text.resize(length + 1);
+    }
+}
+
+}  // namespace
+
+std::wstring WidePath(std::string_view path) {
+    std::wstring wide = ToWide(path);
+    if (wide.size() < kShortPath || wide.starts_with(L"\\\\?\\")) return wide;
+    // The prefixed form takes no relative parts: the system resolves them first.
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD length = needed ? GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr) : 0;
+    if (length == 0 || length >= needed) return wide;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+HANDLE OpenPath(std::string_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                SECURITY_ATTRIBUTES* security) {
+    return CreateFileW(WidePath(path).c_str(), access, share, security, disposition, flags,
+                       nullptr);
+}
+
+DWORD AttributesOf(std::string_view path) {
+    return GetFileAttributesW(WidePath(path).c_str());
+}
+
+bool SetAttributesOf(std::string_view path, DWORD attributes) {
+    return SetFileAttributesW(WidePath(path).c_str(), attributes) != FALSE;
+}
+
+bool RemoveFile(std::string_view path) {
+    return DeleteFileW(WidePath(path).c_str()) != FALSE;
+}
+bool MakeFolder(std::string_view path, SECURITY_ATTRIBUTES* security) {
+    return CreateDirectoryW(WidePath(path).c_str(), security) != FALSE;
+}
+bool RemoveFolder(std::string_view path) {
+    return RemoveDirectoryW(WidePath(path).c_str()) != FALSE;
+}
+
+bool MovePath(std::string_view from, std::string_view to, DWORD flags) {
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != FALSE;
+}
+
+bool ChangeCurrentFolder(std::string_view path) {
+    return SetCurrentDirectoryW(ToWide(path).c_str()) != FALSE;
+}
+
+std::string FullPathOf(std::string_view path) {
+    const std::wstring wide = ToWide(path);
+    return AskWhole([&](DWORD size, wchar_t* buffer) {
+        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+    });
+}
+
+std::string ModulePath(HMODULE module) {
+    // This call tells no needed length: it fills the buffer and cuts the path.
+    return AskWhole([&](DWORD size, wchar_t* buffer) {
+        const DWORD length = GetModuleFileNameW(module, buffer, size);
+        return length < size ? length : size * 2;
+    });
+}
+
+std::string CurrentFolderPath() {
+    return AskWhole(GetCurrentDirectoryW);
+}
+std::string TempFolderPath() {
+    return AskWhole(GetTempPathW);
+}
+
+}  // namespace kolvane
