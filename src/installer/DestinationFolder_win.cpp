@@ -67,8 +67,9 @@ FolderOwnerKind KindOfOwner(PSID owner) {
 
 FolderOwnerKind OwnerKindOf(const std::string& folder) {
     // The folder itself, never what a link in its place leads to.
-    const FileHandle handle(OpenPath(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    const FileHandle handle(
+        OpenPath(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!handle.Valid()) return FolderOwnerKind::Unreadable;
     DWORD volumeFlags = 0;
     if (GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, nullptr, nullptr, &volumeFlags,
