@@ -11,6 +11,7 @@
 #include "app/Version.h"
 #include "compiler/Compiler_posix.h"
 #include "compiler/HostPaths.h"
+#include "compiler/PayloadPacker.h"
 #include "compiler/PosixFiles_posix.h"
 
 namespace kolvane {
@@ -25,7 +26,7 @@ constexpr int kUsageError = 2;
 
 constexpr char kUsage[] =
     "usage: kolvane-compile PROJECT.txt [--stub PROGRAM.exe] [-o SETUP.exe] "
-    "[--drive X=FOLDER]... [--new-guid]";
+    "[--drive X=FOLDER]... [--new-guid] [--compress [--level N]]";
 
 constexpr char kHelp[] =
     R"(Writes the setup executable that the builder's "Compile" writes for the project
@@ -44,6 +45,11 @@ Options:
   --new-guid          when "GUID=" is empty, first write a new GUID into the
                       script, which keeps it from then on; without it an empty
                       "GUID=" is refused
+  --compress          the project's files travel compressed, each on its own: a
+                      smaller setup, which every setup reads; without it the setup
+                      is the builder's, byte for byte
+  --level N           how hard --compress works, from 1 (fastest) to 22
+                      (smallest); 19 by default
   --help, --version
 
 Paths in the script that name no drive are read with "/" for "\" and, when
@@ -54,6 +60,18 @@ refusal is one line here, with exit status 1; usage errors give status 2.
 Example:
   kolvane-compile Demo.txt --drive C=/builds/demo --stub kolvane-installer.exe -o out/DemoSetup.exe
 )";
+
+// The level of --compress when none is given: close to the smallest setup, and quick enough
+// to compile a large project in the time a peer takes.
+constexpr int kDefaultPackLevel = 19;
+
+std::optional<int> ParseLevel(const std::string& text) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int level = std::stoi(text);
+    if (level < kFastestPackLevel || level > kStrongestPackLevel) return std::nullopt;
+    return level;
+}
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "%s: %s\n%s\n", kName, problem.c_str(), kUsage);
@@ -100,6 +118,8 @@ int Main(int argc, char** argv) {
     CompileOptions options;
     std::optional<std::string> script;
     std::optional<std::string> stub;
+    bool compress = false;
+    std::optional<int> level;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view option) -> std::optional<std::string> {
@@ -122,6 +142,14 @@ int Main(int argc, char** argv) {
         }
         if (arg == "--new-guid") {
             options.newGuid = true;
+        } else if (arg == "--compress") {
+            compress = true;
+        } else if (is("--level")) {
+            const std::optional<std::string> text = value("--level");
+            level = text ? ParseLevel(*text) : std::nullopt;
+            if (!level)
+                return Usage("--level needs a number from " + std::to_string(kFastestPackLevel) +
+                             " to " + std::to_string(kStrongestPackLevel));
         } else if (is("--stub")) {
             if (!(stub = value("--stub"))) return Usage("--stub needs a program file");
         } else if (arg == "-o" || is("--output")) {
@@ -143,6 +171,8 @@ int Main(int argc, char** argv) {
         }
     }
     if (!script) return Usage("no project script given");
+    if (level && !compress) return Usage("--level goes with --compress");
+    if (compress) options.packLevel = level.value_or(kDefaultPackLevel);
     options.script = *script;
     options.program = stub ? *stub : ProgramBeside();
 

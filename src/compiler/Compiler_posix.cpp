@@ -13,6 +13,7 @@
 #include "compiler/CompileScript.h"
 #include "compiler/FileKinds.h"
 #include "compiler/HostPaths.h"
+#include "compiler/PayloadPacker.h"
 #include "compiler/PosixFiles_posix.h"
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
@@ -77,6 +78,10 @@ class ProjectInputs {
         for (size_t i = 0; i < sources_.size(); ++i)
             files.push_back({filePaths_[i], sources_[i].get()});
         return files;
+    }
+    PackedFile Pack(size_t slot, int level) const {
+        PosixPayloadSource& source = *sources_[slot];
+        return {PackPayload(source, source.File().Size(), level), source.File().Size()};
     }
     uint64_t TotalSize() const { return total_; }
     std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }
@@ -238,6 +243,12 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
         inputs.Assets().ForEachChunk(sink);
     };
     contents.files = inputs.Files();
+    std::optional<PackingAhead> packer;
+    if (options.packLevel) {
+        packer.emplace([&inputs, level = *options.packLevel](size_t slot) { return inputs.Pack(slot, level); },
+                       contents.files.size());
+        contents.packFile = [&packer](size_t slot) { return packer->Take(slot); };
+    }
     contents.projectName = script.project;
     contents.scriptText = std::move(text);
     PosixSetupFile file(setup.Path());

@@ -16,6 +16,7 @@ struct CompileOptions {
     std::optional<std::string> output;   // the setup; by default the script's Folder\Product.exe
     std::map<char, std::string> drives;  // the folder each drive letter of the script stands for
     bool newGuid = false;  // an empty "GUID=" gets a new GUID, written into the script
+    std::optional<int> packLevel;  // the files travel compressed, at this level
 };
 
 struct CompileReport {

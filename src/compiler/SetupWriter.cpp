@@ -105,8 +105,15 @@ bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& p
         const int number = static_cast<int>(slot);
         package.AppendSection(sections::SlotSection(sections::kFileName, number),
                               FileNamePart(entry.path));
-        package.AppendFileSection(sections::SlotSection(sections::kFile, number), *entry.source,
-                                  written, progress);
+        if (contents.packFile) {
+            const PackedFile packed = contents.packFile(slot);
+            package.AppendSection(sections::SlotSection(sections::kPackedFile, number), packed.bytes);
+            written += packed.size;
+            if (progress) progress(written);
+        } else {
+            package.AppendFileSection(sections::SlotSection(sections::kFile, number),
+                                      *entry.source, written, progress);
+        }
     }
     package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");
     package.AppendSection(sections::kScriptFile, contents.scriptText);

@@ -4,7 +4,8 @@
 // compiler both write through here, so that one project gives them the same bytes.
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
-// for each project file its name and its bytes, the script's name, the script. The icon
+// for each project file its name and its bytes (plain, or packed), the script's name, the
+// script. The icon
 // goes in while the file is only the program's image, so the package is written once and
 // never moved; the checksum is completed over the package as it is written.
 #include <cstddef>
@@ -57,6 +58,12 @@ struct ProjectFile {
     PayloadSource* source;
 };
 
+// A project file compressed (package/PackedPayload.h), and its size before.
+struct PackedFile {
+    std::string bytes;
+    uint64_t size;
+};
+
 struct SetupContents {
     // The program's own file without a package; its role marker may be any.
     std::string program;
@@ -67,6 +74,9 @@ struct SetupContents {
     // license, in the order they were appended.
     std::function<void(const ChunkSink&)> leadingSections;
     std::vector<ProjectFile> files;  // in list order: entry i goes into slot i
+    // When set, the files travel compressed: it gives the file of the slot it is asked for
+    // packed, asked once for each slot in order.
+    std::function<PackedFile(size_t slot)> packFile;
     std::string projectName;
     std::string scriptText;
 };

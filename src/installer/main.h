@@ -108,6 +108,8 @@ private:
     // The installation behind "Install", and the Finish action.
     void RunInstallation();
     void ExtractPackagedFiles(const std::string& folder);
+    // Whether every packed file unpacks intact: checked before anything is written.
+    bool PackedFilesIntact() const;
     std::string WriteUninstaller();
     void RegisterInstallation(const std::string& uninstaller);
     // What the entry in the list of installed programs says about this installation.

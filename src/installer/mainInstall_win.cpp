@@ -71,7 +71,39 @@ std::string WithoutClosingBackslash(std::string folder) {
     return folder;
 }
 
+// The section with the slot's bytes: plain, as the builder writes them, or else packed.
+struct SlotBytes {
+    std::string section;
+    bool packed;
+};
+
+SlotBytes BytesOfSlot(int slot) {
+    std::string plain = sections::SlotSection(sections::kFile, slot);
+    if (!SectionSize(plain)) {
+        std::string packed = sections::SlotSection(sections::kPackedFile, slot);
+        if (SectionSize(packed)) return {std::move(packed), true};
+    }
+    return {std::move(plain), false};
+}
+
+void ExtractSlot(int slot, const std::string& name, const std::string& folder) {
+    const SlotBytes bytes = BytesOfSlot(slot);
+    if (bytes.packed)
+        ExtractPackedFileSection(bytes.section, name, folder);
+    else
+        ExtractFileSection(bytes.section, name, folder);
+}
+
 }  // namespace
+
+bool TFormInstall::PackedFilesIntact() const {
+    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+        if (!HasSlot(slot)) continue;
+        const SlotBytes bytes = BytesOfSlot(slot);
+        if (bytes.packed && !PackedSectionIntact(bytes.section)) return false;
+    }
+    return true;
+}
 
 void TFormInstall::RunInstallation() {
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
@@ -84,6 +116,7 @@ void TFormInstall::RunInstallation() {
     for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
         RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
         RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
+        RemoveSections(sections::SlotSection(sections::kPackedFile, slot), SelfImage);
     }
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
@@ -130,7 +163,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
                     // are: the machine's access list would lock its owner out of it.
                     if (!std::exchange(destinationReady, true))
                         PrepareDestination(folder, Arguments.Scope());
-                    ExtractFileSection(sections::SlotSection(sections::kFile, slot), name, folder);
+                    ExtractSlot(slot, name, folder);
                     installedFiles_.push_back(folder + name);
                 } else {
                     showProgress();

@@ -48,7 +48,7 @@ void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
 
 bool TFormInstall::ConfirmIntact() {
     // Without its project a run would not know where to write nor what to delete.
-    if (prepared_ && integrity_.Result() != Integrity::Damaged) return true;
+    if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return true;
     ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();

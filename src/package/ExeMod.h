@@ -42,6 +42,13 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
 // its parents and made the current folder; an empty payload gives an empty file, a
 // missing section writes nothing. An existing file of that name is replaced.
 void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder);
+// The same for a packed payload (PackedPayload.h), which is written as the bytes it stands
+// for. A payload that proves damaged throws, and what was written of it stays.
+void ExtractPackedFileSection(std::string_view name, const std::string& fileName,
+                              const std::string& folder);
+// Whether section `name` is there and its packed payload unpacks whole and intact; nothing
+// is written.
+bool PackedSectionIntact(std::string_view name);
 void AppendSectionFromString(std::string_view name, std::string payload);
 // Returns the size of the payload appended: the file's bytes as read.
 uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName);

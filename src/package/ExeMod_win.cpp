@@ -7,6 +7,7 @@
 #include "package/ByteSource.h"
 #include "package/FileHandle_win.h"
 #include "package/Markers.h"
+#include "package/PackedPayload.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
 #include "ui/Application_win.h"
@@ -167,14 +168,44 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
         WriteInFolder(fileName, folder, ImageBytes(payload->position, payload->length));
 }
 
+namespace {
+
+bool HasEndMarker(std::string_view name) {
+    return SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size()))
+        .has_value();
+}
+
+[[noreturn]] void ThrowDamagedFile(const std::string& fileName, const std::string& folder) {
+    throw PlatformError("Cannot create file \"" + folder + fileName + "\". The setup holds it damaged.");
+}
+
+}  // namespace
+
 void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder) {
     EnsureSelfImage();
     const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
     if (!payload) return;
     // Without its end the payload is lost; an empty file would pass for it.
-    if (!SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size())))
-        throw PlatformError("Cannot create file \"" + folder + fileName + "\". The setup holds it damaged.");
+    if (!HasEndMarker(name)) ThrowDamagedFile(fileName, folder);
     WriteInFolder(fileName, folder, ImageBytes(payload->position, payload->length));
+}
+
+void ExtractPackedFileSection(std::string_view name, const std::string& fileName,
+                              const std::string& folder) {
+    EnsureSelfImage();
+    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
+    if (!payload) return;
+    try {
+        WriteInFolder(fileName, folder, [&](auto write) { UnpackPayload(SelfImage, *payload, write); });
+    } catch (const DamagedPayload&) {
+        ThrowDamagedFile(fileName, folder);
+    }
+}
+
+bool PackedSectionIntact(std::string_view name) {
+    EnsureSelfImage();
+    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
+    return payload && PayloadUnpacks(SelfImage, *payload);
 }
 
 void AppendSectionFromString(std::string_view name, std::string payload) {

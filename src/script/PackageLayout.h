@@ -8,6 +8,9 @@ namespace kolvane::package_sections {
 // A project file travels as two sections per slot: its name without folder, and its bytes.
 inline constexpr std::string_view kFileName = "YourFileName";
 inline constexpr std::string_view kFile = "YourFile";
+// A setup may carry a file's bytes compressed instead, under a name of their own in the
+// same slot: a setup finds either, and a program that knows only the plain form sees none.
+inline constexpr std::string_view kPackedFile = "PackedFile";
 inline constexpr std::string_view kLicense = "license0";
 // The project script travels as its file name and its text.
 inline constexpr std::string_view kScriptFileName = "ScriptFileName0";

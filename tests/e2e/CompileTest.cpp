@@ -287,35 +287,6 @@ TEST(Compile, AListedFileThatCompilingWritesIsNamedAndNothingIsWritten) {
     }
 }
 
-// A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.
-std::string UnixPath(const std::string& windowsPath) {
-    std::string path = windowsPath.substr(2);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-std::string ShellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// Runs a Linux command line to its end and returns its exit status and what it wrote to
-// stderr. Wine starts Linux programs but hands back no process to wait for, so a shell runs
-// the command and leaves the status in a file.
-std::pair<std::string, std::string> RunLinux(const std::string& folder,
-                                             const std::string& command) {
-    const std::string status = folder + "status", log = folder + "stderr";
-    WriteFileBytes(folder + "run.sh", command + " 2>" + ShellQuoted(UnixPath(log)) + "\necho $? >" +
-                                          ShellQuoted(UnixPath(status)) + ".new && mv " +
-                                          ShellQuoted(UnixPath(status)) + ".new " +
-                                          ShellQuoted(UnixPath(status)) + "\n");
-    Process shell("Z:\\bin\\sh", "\"" + UnixPath(folder + "run.sh") + "\"");
-    for (int waited = 0; !FileExists(status) && waited < 60000; waited += 50) Sleep(50);
-    if (!FileExists(status)) return {"(still running)", ""};
-    std::string code = ReadFileBytes(status);
-    code.erase(code.find_last_not_of('\n') + 1);
-    return {code, ReadFileBytes(log)};
-}
-
 TEST(Compile, TheCommandLineCompilerWritesTheSetupTheBuilderWrites) {
     const char* tool = std::getenv("KOLVANE_COMPILE_TOOL");
     if (!tool || !*tool) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";

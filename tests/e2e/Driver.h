@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,12 @@ std::string AccessListOf(const std::string& folder);
 bool ChecksumMatches(const std::string& path);
 // Stores the checksum of the file's present contents, as compiling does.
 void StoreChecksum(const std::string& path);
+
+// A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.
+std::string UnixPath(const std::string& windowsPath);
+std::string ShellQuoted(const std::string& text);
+// Runs a Linux command line to its end, with `folder` for its files; its exit status and
+// what it wrote to stderr.
+std::pair<std::string, std::string> RunLinux(const std::string& folder, const std::string& command);
 
 }  // namespace kolvane::e2e

@@ -4,6 +4,10 @@
 // image lies in memory, refers to a read-only source, or to a file; and whether the input
 // stands at its start or straddles the edge of the store's read window.
 //
+// Packed payloads are unpacked from the store too, and must give what the compression
+// library's one-shot decoder makes of the model's bytes, or be refused when that is no single
+// whole frame within a setup's window.
+//
 // Input: a mode byte, the image's length (two bytes) and bytes, then steps of an operation
 // byte followed by its arguments, until the input ends.
 #include <cstdlib>
@@ -14,8 +18,13 @@
 #include <string_view>
 #include <vector>
 
+// The frame-level questions of the model are the library's advanced ones; it is linked statically.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
 #include "FuzzTempFile.h"
 #include "package/Markers.h"
+#include "package/PackedPayload.h"
 #include "package/Sections.h"
 
 using namespace kolvane;
@@ -147,6 +156,41 @@ std::string NextBytes(Input& in) {
     return bytes;
 }
 
+// A frame of the input's bytes, as the compiler packs them; a byte of it may be changed.
+std::string NextFrame(Input& in) {
+    const std::string bytes = in.Bytes(in.Number(2) % 2048);
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 1 + in.Byte() % 5);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, in.Byte() & 1);
+    std::string frame(ZSTD_compressBound(bytes.size()), '\0');
+    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), bytes.data(), bytes.size());
+    ZSTD_freeCCtx(context);
+    Check(!ZSTD_isError(size));
+    frame.resize(size);
+    const uint8_t change = in.Byte();
+    if (change & 1) frame[in.Number(2) % frame.size()] ^= static_cast<char>(change);
+    return frame;
+}
+
+// The model of unpacking: one whole frame within the window, which the one-shot decoder takes.
+// Frames that would unpack to more than kLargest bytes are left out (nothing when so).
+std::optional<std::optional<std::string>> ModelUnpack(const std::string& payload) {
+    constexpr unsigned long long kLargest = 1 << 24;
+    const unsigned long long bound = ZSTD_decompressBound(payload.data(), payload.size());
+    if (bound != ZSTD_CONTENTSIZE_ERROR && bound > kLargest) return std::nullopt;
+    const size_t frameSize = ZSTD_findFrameCompressedSize(payload.data(), payload.size());
+    ZSTD_frameHeader header{};
+    if (ZSTD_isError(frameSize) || frameSize != payload.size() || bound == ZSTD_CONTENTSIZE_ERROR ||
+        ZSTD_getFrameHeader(&header, payload.data(), payload.size()) != 0 ||
+        header.windowSize > uint64_t{1} << kPackedWindowLog)
+        return std::optional<std::string>();
+    std::string bytes(bound, '\0');
+    const size_t size = ZSTD_decompress(bytes.data(), bytes.size(), payload.data(), payload.size());
+    if (ZSTD_isError(size)) return std::optional<std::string>();
+    bytes.resize(size);
+    return std::optional<std::string>(bytes);
+}
+
 void CheckWhole(const PackageImage& image, const std::string& model) {
     Check(image.Size() == model.size());
     Check(image.ToString() == model);
@@ -184,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     while (!in.Done()) {
         const uint8_t operation = in.Byte();
-        switch (operation % 10) {
+        switch (operation % 12) {
             case 0: {
                 const std::string name = NextName(in, model);
                 const auto found = FindSection(image, name);
@@ -256,6 +300,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const size_t expected =
                     model.find((kind == MarkerKind::Start ? StartPrefix() : EndPrefix()) + rest);
                 Check(found ? *found == expected : expected == std::string::npos);
+                break;
+            }
+            case 9: {
+                const std::string name = NextName(in, model);
+                std::string frame = NextFrame(in);
+                if (!name.empty())
+                    model += SectionStartMarker(name) + frame + SectionEndMarker(name);
+                AppendSection(name, std::move(frame), image);
+                break;
+            }
+            case 10: {
+                const std::string name = NextName(in, model);
+                const auto expected = ModelFind(model, name);
+                if (!expected) break;
+                const auto unpacked = ModelUnpack(model.substr(expected->position, expected->length));
+                if (!unpacked) break;
+                std::string got;
+                bool intact = true;
+                try {
+                    UnpackPayload(image, *FindSection(image, name),
+                                  [&](const char* bytes, size_t length) { got.append(bytes, length); });
+                } catch (const DamagedPayload&) {
+                    intact = false;
+                }
+                Check(intact == unpacked->has_value());
+                if (intact) Check(got == **unpacked);
                 break;
             }
             default: {

@@ -10,6 +10,7 @@
 #include "compiler/CompileScript.h"
 #include "compiler/Compiler_posix.h"
 #include "e2e/PackageReader.h"
+#include "package/PackedPayload.h"
 #include "script/ProjectScript.h"
 #include "unit/iconchanger/IconChangerTestSupport.h"
 
@@ -157,6 +158,47 @@ TEST_F(Compiler, WritesTheProgramAsASetupWithTheIconAndThePackageInOrder) {
     options.output = (dir_ / "again.exe").string();
     Compile();
     EXPECT_EQ(ReadAll(dir_ / "again.exe"), setup);
+}
+
+TEST_F(Compiler, CompressedSetupsCarryTheSameFilesPackedUnderTheirOwnNames) {
+    Put("project/files/b.bin", std::string(300'000, 'b') + std::string("\0\xB6so!#", 6));
+    const std::string plain = ReadAll(Compile());
+    options.packLevel = 3;
+    options.output = (dir_ / "packed.exe").string();
+    const std::string packed = ReadAll(Compile());
+    EXPECT_LT(packed.size() + 250'000, plain.size());
+    EXPECT_EQ(iconchanger::ReferenceChecksum(packed, kChecksumField),
+              testing::U32At(packed, kChecksumField));
+    const size_t start = e2e::PackageStart(plain);
+    ASSERT_EQ(e2e::PackageStart(packed), start);
+    EXPECT_EQ(packed.substr(0, kChecksumField), plain.substr(0, kChecksumField));
+    EXPECT_EQ(packed.substr(kChecksumField + 4, start - kChecksumField - 4),
+              plain.substr(kChecksumField + 4, start - kChecksumField - 4));
+
+    // Section for section the same, but for the files' bytes, which unpack to the plain ones.
+    const auto plainPackage = e2e::ReadPackage(plain);
+    const auto packedPackage = e2e::ReadPackage(packed);
+    ASSERT_EQ(packedPackage.size(), plainPackage.size());
+    const PackageImage image(packed);
+    for (size_t i = 0; i < plainPackage.size(); ++i) {
+        const std::string& name = plainPackage[i].name;
+        SCOPED_TRACE(name);
+        if (!name.starts_with("YOURFILE") || name.starts_with("YOURFILENAME")) {
+            EXPECT_EQ(packedPackage[i].name, name);
+            EXPECT_EQ(packedPackage[i].payload, plainPackage[i].payload);
+            continue;
+        }
+        EXPECT_EQ(packedPackage[i].name, "PACKEDFILE" + name.substr(8));
+        std::string unpacked;
+        UnpackPayload(image, *FindSection(image, packedPackage[i].name),
+                      [&](const char* bytes, size_t length) { unpacked.append(bytes, length); });
+        EXPECT_EQ(unpacked, plainPackage[i].payload);
+    }
+
+    // Two compiles give the same bytes.
+    options.output = (dir_ / "again.exe").string();
+    Compile();
+    EXPECT_EQ(ReadAll(dir_ / "again.exe"), packed);
 }
 
 TEST_F(Compiler, ASignedProgramWritesUnsignedSetups) {

@@ -1,0 +1,105 @@
+// Setups whose files travel compressed, written by the command-line compiler of the host
+// build: they install the same files as any setup, and refuse damage before writing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+
+#include "BuilderSession.h"
+#include "Driver.h"
+#include "PackageReader.h"
+
+namespace kolvane::e2e {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Files() {
+    std::mt19937 random(7);
+    std::string noise(300'000, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    return {{"noise.bin", noise},
+            {"zeros.bin", std::string(2'000'000, '\0')},
+            {"empty.txt", ""},
+            {"one.txt", "1"},
+            {"App.exe", "contents of App.exe, " + std::string(4000, 'a')}};
+}
+
+// The compressed setup of a project of Files(), compiled in the fresh folder `name`.
+std::string CompressedSetup(const std::string& name) {
+    const char* tool = std::getenv("KOLVANE_COMPILE_TOOL");
+    if (!tool || !*tool) return {};
+    const std::string folder = FreshFolder(name);
+    std::vector<std::string> lines = {"Project=Packed", "Folder=" + folder, "Product=Packed",
+                                      "Version=1", "Manuf=M",
+                                      "CountFiles=" + std::to_string(Files().size())};
+    for (const auto& [file, contents] : Files()) {
+        WriteFileBytes(folder + file, contents);
+        lines.push_back(folder + file);
+    }
+    for (const char* line : {"ShortCut=App.exe", "start=0", "desktop=0", "startup=0", "Icon=",
+                             "ImageSetup=", "ImageSmall=", "License=", "Destination=C:\\Packed\\",
+                             "Size=2.2 MB", "GUID={00000000-0000-0000-0000-0000000000EF}", "Format="})
+        lines.push_back(line);
+    WriteFileBytes(folder + "Packed.txt", Lines(lines));
+    const std::string setup = folder + "setup.exe";
+    const auto [status, errors] =
+        RunLinux(folder, ShellQuoted(tool) + " " + ShellQuoted(UnixPath(folder + "Packed.txt")) +
+                             " --stub " + ShellQuoted(UnixPath(std::getenv("KOLVANE_PROGRAM"))) +
+                             " --drive Z=/ --compress --level 5 -o " + ShellQuoted(UnixPath(setup)));
+    EXPECT_EQ(status, "0") << errors;
+    return setup;
+}
+
+std::optional<DWORD> RunSilently(const std::string& setup, const std::string& dest,
+                                 const std::string& log) {
+    Process process(setup, "/S /LOG=\"" + log + "\" /D=" + dest.substr(0, dest.size() - 1));
+    return process.WaitForExit();
+}
+
+TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
+    const std::string setup = CompressedSetup("packed");
+    if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
+    const auto package = ReadPackage(ReadFileBytes(setup));
+    ASSERT_EQ(package.at(1).name, "PACKEDFILE0");
+    EXPECT_LT(ReadFileBytes(setup).size(), 1'000'000u);  // the zeros are gone
+
+    const std::string dest = FreshFolder("packed-dest") + "Packed\\";
+    const std::string log = FreshFolder("packed-logs") + "setup.log";
+    ASSERT_EQ(RunSilently(setup, dest, log), DWORD{0}) << ReadFileBytes(log);
+    for (const auto& [file, contents] : Files()) {
+        ASSERT_TRUE(FileExists(dest + file)) << file;
+        EXPECT_TRUE(ReadFileBytes(dest + file) == contents) << file;
+    }
+    const std::string uninstaller = ReadFileBytes(dest + "Uninstall0.exe");
+    EXPECT_EQ(uninstaller.substr(0, 3), "MZU");
+    std::vector<std::string> names;
+    for (const PackagedSection& section : ReadPackage(uninstaller)) names.push_back(section.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SCRIPTFILENAME0", "SCRIPTFILE0"}));
+    EXPECT_EQ(Process(dest + "Uninstall0.exe", "/S").WaitForExit(), DWORD{0});
+}
+
+TEST(CompressedSetup, ADamagedPackedFileIsRefusedBeforeAnythingIsWritten) {
+    const std::string setup = CompressedSetup("packed-damaged");
+    if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
+    std::string bytes = ReadFileBytes(setup);
+    // A byte in the middle of the first file's frame, with the checksum made to match again:
+    // only the frame can tell.
+    const size_t start = bytes.find("SO!#PACKEDFILE0"), end = bytes.find("EO!#PACKEDFILE0");
+    ASSERT_LT(start + 1000, end);
+    const size_t middle = (start + end) / 2;
+    bytes[middle] = static_cast<char>(bytes[middle] ^ 0x01);
+    WriteFileBytes(setup, bytes);
+    StoreChecksum(setup);
+    ASSERT_TRUE(ChecksumMatches(setup));
+
+    const std::string dest = FreshFolder("packed-damaged-dest") + "Packed\\";
+    const std::string log = FreshFolder("packed-damaged-logs") + "setup.log";
+    EXPECT_EQ(RunSilently(setup, dest, log), DWORD{4});
+    EXPECT_EQ(ReadFileBytes(log),
+              "Error: This setup file is damaged or incomplete. Please download it again.\r\n");
+    EXPECT_FALSE(FileExists(dest + "noise.bin"));
+    EXPECT_FALSE(FileExists(dest + "Uninstall0.exe"));
+}
+
+}  // namespace
+}  // namespace kolvane::e2e
