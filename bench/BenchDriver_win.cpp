@@ -10,6 +10,9 @@
 //   MAKENSIS_PEAK_MIB}...
 //                                           every row against NSIS: Markdown tables, printed
 //                                           and written to TABLE_FILE
+//   bench_driver silent SETUP FOLDER ROUNDS    installs SETUP with "/S /D=FOLDER" into a fresh
+//                                           FOLDER each round: median seconds from start to
+//                                           end, and the highest peak working set in MiB
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 
 #include "Scenarios_win.h"
 #include "SetupMaker.h"
+#include "support/RemoveTree_win.h"
 
 using namespace kolvane;
 using namespace kolvane::bench;
@@ -144,6 +148,20 @@ void PrintTables(std::FILE* out, const std::vector<std::pair<PayloadBench*, Figu
                      Cell(figures, "load.empty", "s").c_str());
 }
 
+int SilentMode(const std::string& setup, const std::string& folder, int rounds) {
+    Figures figures;
+    for (int round = 0; round < rounds; ++round) {
+        testing_support::RemoveTree(folder);
+        const Ended run = RunToEnd(setup, "/S /D=" + folder);
+        if (run.exitCode != 0) throw std::runtime_error(setup + " ended with " + std::to_string(run.exitCode));
+        figures.Add("seconds", run.seconds);
+        figures.Add("peak", run.peakMiB);
+    }
+    testing_support::RemoveTree(folder);
+    std::printf("%.3f %.1f\n", figures.Median("seconds"), figures.Max("peak"));
+    return 0;
+}
+
 int TableMode(int argc, char** argv) {
     const std::string tableFile = argv[2], limit = argv[3], icon = argv[4];
     std::vector<std::pair<PayloadBench*, Figures>> payloads;
@@ -177,6 +195,7 @@ int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
         if (mode == "table" && argc >= 10) return TableMode(argc, argv);
+        if (mode == "silent" && argc == 5) return SilentMode(argv[2], argv[3], std::stoi(argv[4]));
         if (argc != 5) {
             std::fprintf(stderr, "usage: see bench/BenchDriver_win.cpp\n");
             return 2;

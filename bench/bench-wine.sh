@@ -2,7 +2,7 @@
 # win64 targets a benchmark needs as arguments: installs what is missing, builds the program,
 # bench_driver, file_limit and those targets, and provides the 200 files of 512 MiB in
 # build/bench-data/files (made once), a wine prefix of the benchmarks' own with its display,
-# and `windows_path` and `bench_driver MODE ARGUMENTS...`.
+# and `windows_path`, `bench_driver MODE ARGUMENTS...` and `nsis_project`.
 scripts/install-deps.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j 2 --target kolvane-installer bench_driver file_limit "$@"
@@ -21,3 +21,24 @@ export KOLVANE_SCREENSHOTS=$(windows_path "$data/shots")
 limit=$(windows_path build/win64/bench/file_limit.exe)
 icon=$(windows_path tests/fixtures/pictures/setup.ico)
 bench_driver() { tests/wine/run.sh build/win64/bench/bench_driver.exe "$@"; }
+
+# The NSIS project of a folder: the same files, a desktop link, an uninstaller and its entry
+# in the list of installed programs, compressed as COMPRESSION says ('SetCompress off', or
+# 'SetCompressor /SOLID lzma').
+nsis_project() {  # nsis_project FOLDER SETUP COMPRESSION
+    local key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench' names
+    names=$(cd "$1" && ls)
+    printf 'Unicode true\nTarget amd64-unicode\n%s\nName "Bench"\n' "$3"
+    printf 'OutFile "%s"\nInstallDir "$PROGRAMFILES64\\Bench"\nRequestExecutionLevel admin\n' "$2"
+    printf 'Page directory\nPage instfiles\nUninstPage uninstConfirm\nUninstPage instfiles\n'
+    printf 'Section\n  SetOutPath "$INSTDIR"\n'
+    for name in $names; do printf '  File "%s/%s"\n' "$1" "$name"; done
+    printf '  WriteUninstaller "$INSTDIR\\Uninstall.exe"\n'
+    printf '  CreateShortCut "$DESKTOP\\Bench.lnk" "$INSTDIR\\%s"\n' "$(echo "$names" | head -1)"
+    printf '  WriteRegStr HKLM "%s" "DisplayName" "Bench 1"\n' "$key"
+    printf '  WriteRegStr HKLM "%s" "UninstallString" "$INSTDIR\\Uninstall.exe"\n' "$key"
+    printf 'SectionEnd\nSection "Uninstall"\n'
+    for name in $names; do printf '  Delete "$INSTDIR\\%s"\n' "$name"; done
+    printf '  Delete "$DESKTOP\\Bench.lnk"\n  DeleteRegKey HKLM "%s"\n' "$key"
+    printf '  Delete "$INSTDIR\\Uninstall.exe"\nSectionEnd\n'
+}

@@ -9,26 +9,6 @@ source bench/bench-wine.sh
 small=$data/small
 bench/bench-files.sh "$small" 2000 $((20 << 20))
 
-# The NSIS project of a folder: the same files, a desktop link, an uninstaller and its entry
-# in the list of installed programs, nothing compressed.
-nsis_project() {  # nsis_project FOLDER SETUP
-    local key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench' names
-    names=$(cd "$1" && ls)
-    printf 'Unicode true\nTarget amd64-unicode\nSetCompress off\nName "Bench"\n'
-    printf 'OutFile "%s"\nInstallDir "$PROGRAMFILES64\\Bench"\nRequestExecutionLevel admin\n' "$2"
-    printf 'Page directory\nPage instfiles\nUninstPage uninstConfirm\nUninstPage instfiles\n'
-    printf 'Section\n  SetOutPath "$INSTDIR"\n'
-    for name in $names; do printf '  File "%s/%s"\n' "$1" "$name"; done
-    printf '  WriteUninstaller "$INSTDIR\\Uninstall.exe"\n'
-    printf '  CreateShortCut "$DESKTOP\\Bench.lnk" "$INSTDIR\\%s"\n' "$(echo "$names" | head -1)"
-    printf '  WriteRegStr HKLM "%s" "DisplayName" "Bench 1"\n' "$key"
-    printf '  WriteRegStr HKLM "%s" "UninstallString" "$INSTDIR\\Uninstall.exe"\n' "$key"
-    printf 'SectionEnd\nSection "Uninstall"\n'
-    for name in $names; do printf '  Delete "$INSTDIR\\%s"\n' "$name"; done
-    printf '  Delete "$DESKTOP\\Bench.lnk"\n  DeleteRegKey HKLM "%s"\n' "$key"
-    printf '  Delete "$INSTDIR\\Uninstall.exe"\nSectionEnd\n'
-}
-
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 payloads=()
@@ -37,7 +17,7 @@ for payload in large small; do
     [ "$payload" = small ] && folder=$small
     work=$data/nsis-$payload
     rm -rf "$work" && mkdir -p "$work"
-    nsis_project "$folder" "$work/setup.exe" >"$work/setup.nsi"
+    nsis_project "$folder" "$work/setup.exe" 'SetCompress off' >"$work/setup.nsi"
     for round in 1 2 3 4 5; do
         rm -f "$work/setup.exe" && sync
         /usr/bin/time -f '%e %M' -a -o "$work/makensis.times" makensis -V1 "$work/setup.nsi" >/dev/null
@@ -49,6 +29,8 @@ for payload in large small; do
 done
 
 bench_driver table "$(windows_path "$data")\\table.md" "$limit" "$icon" "${payloads[@]}"
+# The table of compressed setups below ours belongs to compress-bench.sh, and stays.
+compressed=$(sed -n '/^## Compressed setups/,$p' bench/RESULTS.md)
 {
     echo "# Side by side with NSIS and the copy limit"
     echo
@@ -81,5 +63,6 @@ matter, not the seconds.
 NOTES
     echo
     cat "$data/table.md"
+    [ -z "$compressed" ] || printf '\n%s\n' "$compressed"
 } >bench/RESULTS.md
 cat bench/RESULTS.md
