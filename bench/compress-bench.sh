@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 levels=("${@:-19}")
+set --  # bench-wine.sh takes its arguments for targets to build
 source bench/bench-wine.sh
 cmake --preset host >/dev/null
 cmake --build --preset host -j 2 --target kolvane-compile
