@@ -11,7 +11,7 @@ files=$data/files
 bench/bench-files.sh "$files"
 
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
-export KOLVANE_WINE_ROOT=$PWD/build/bench-wine
+export KOLVANE_WINE_ROOT=${KOLVANE_BENCH_WINE_ROOT:-$PWD/build/bench-wine}
 tests/wine/fixture.sh setup >/dev/null
 trap 'tests/wine/fixture.sh cleanup' EXIT HUP INT PIPE TERM
 mkdir -p "$data/work" "$data/shots"

@@ -19,7 +19,6 @@ realistic=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 small=$data/small
 bench/bench-files.sh "$small" 2000 $((20 << 20))
 out=$data/compress
-rm -rf "$out" && mkdir -p "$out"
 rounds=3
 
 # The project script of a folder's files, as kolvane-compile reads it (drive Z: is /).
@@ -42,19 +41,20 @@ size() { stat -c %s "$1"; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 install() {  # install SETUP: "median-seconds peak-MiB" of silent installs
-    bench_driver silent "$(windows_path "$1")" "$(windows_path "$data")\\work\\installed" "$rounds" |
+    bench_driver silent "$(windows_path "$1")" "$(windows_path "$data")\\work\\$payload" "$rounds" |
         tr -d '\r' | tail -1
 }
 
 rows=()
-for payload in realistic random small; do
+# PAYLOADS chooses some of them: "random small" runs beside a run of "realistic".
+for payload in ${PAYLOADS:-realistic random small}; do
     case $payload in
         realistic) folder=$realistic ;;
         random) folder=$files ;;
         small) folder=$small ;;
     esac
     work=$out/$payload
-    mkdir -p "$work"
+    rm -rf "$work" && mkdir -p "$work"
     project "$folder" >"$work/Bench.txt"
     bytes=$(du -sb "$folder" | cut -f1)
 
@@ -75,7 +75,7 @@ for payload in realistic random small; do
     rows+=("| $payload | (the files) | $(mib "$bytes") | | | | | | |")
 done
 
-table=$data/compress-table.md
+table=$data/compress-table-${PAYLOADS:-all}.md
 {
     echo "## Compressed setups"
     echo
