@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # compress-bench.sh [LEVEL...]: setups whose files travel compressed (kolvane-compile
-# --compress, at each LEVEL; 19 by default) side by side with our uncompressed setups and with
+# --compress, at each LEVEL; 12 by default) side by side with our uncompressed setups and with
 # NSIS's smallest (`SetCompressor /SOLID lzma`), in one run, on three payloads: the x86_64
 # Windows programs and libraries of Debian's wine64 package ("realistic"), the 200 random
 # files of 512 MiB ("random") and 2,000 random files of 20 MiB ("small"). Compiles run
@@ -8,7 +8,7 @@
 # into bench/RESULTS.md, under its own heading.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-levels=("${@:-19}")
+levels=("${@:-12}")
 set --  # bench-wine.sh takes its arguments for targets to build
 source bench/bench-wine.sh
 cmake --preset host >/dev/null

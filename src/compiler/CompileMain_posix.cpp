@@ -49,7 +49,7 @@ Options:
                       smaller setup, which every setup reads; without it the setup
                       is the builder's, byte for byte
   --level N           how hard --compress works, from 1 (fastest) to 22
-                      (smallest); 19 by default
+                      (smallest); 12 by default
   --help, --version
 
 Paths in the script that name no drive are read with "/" for "\" and, when
@@ -61,9 +61,10 @@ Example:
   kolvane-compile Demo.txt --drive C=/builds/demo --stub kolvane-installer.exe -o out/DemoSetup.exe
 )";
 
-// The level of --compress when none is given: close to the smallest setup, and quick enough
-// to compile a large project in the time a peer takes.
-constexpr int kDefaultPackLevel = 19;
+// The level of --compress when none is given: a large project compiles well within the time
+// a peer's solid compression takes (levels from 19 on take some thirty times longer, for
+// setups an eighth smaller).
+constexpr int kDefaultPackLevel = 12;
 
 std::optional<int> ParseLevel(const std::string& text) {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
