@@ -85,7 +85,7 @@ FolderOwnerKind OwnerKindOf(const std::string& folder) {
     return owner && IsValidSid(owner) ? KindOfOwner(owner) : FolderOwnerKind::Unreadable;
 }
 
-void PrepareDestination(const std::string& folder, InstallScope scope,
+void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
                         const FolderOwnerReader& ownerOf) {
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kMachineFolderAccess, SDDL_REVISION_1,
@@ -98,12 +98,12 @@ void PrepareDestination(const std::string& folder, InstallScope scope,
     for (const std::string& step : folders) {
         const DWORD attributes = AttributesOf(step);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            // The user's own folders are made by the first file written, with the rights
-            // the folder above passes on.
-            if (!forEveryone) return;
             // A parent that cannot be made (a server's name, say) shows when the folder
-            // itself cannot.
-            if (!MakeFolder(step, &protectedFolder) && &step == &folders.back())
+            // itself cannot. The user's own folders take the rights the folder above
+            // passes on.
+            if (MakeFolder(step, forEveryone ? &protectedFolder : nullptr))
+                made.push_back(step);
+            else if (&step == &folders.back())
                 ThrowFileError("Cannot create folder", step);
         } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             throw PlatformError(

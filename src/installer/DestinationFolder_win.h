@@ -4,6 +4,7 @@
 // rights: only administrators may change it. No setup writes through a link to elsewhere.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "installer/FolderOwner.h"
 #include "installer/SetupArguments.h"
@@ -31,8 +32,9 @@ using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folde
 // and creates each missing folder on the way with kMachineFolderAccess; a folder that
 // cannot be created throws "Cannot create folder" with the system's reason. For the
 // current user alone the folders keep the user's own rights: whatever the owner, and
-// missing folders are left for the first file written to make.
-void PrepareDestination(const std::string& folder, InstallScope scope,
+// missing folders take the rights the folder above passes on. Each folder it makes is
+// added to `made` at once, outermost first, so that a failure further on can undo it.
+void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
                         const FolderOwnerReader& ownerOf = OwnerKindOf);
 
 }  // namespace kolvane

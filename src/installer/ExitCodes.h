@@ -10,5 +10,6 @@ inline constexpr int kFileNotWritten = 2;
 inline constexpr int kRegistryFailure = 3;
 inline constexpr int kDamagedSetup = 4;
 inline constexpr int kElevationRefused = 5;
+inline constexpr int kFilesLeft = 6;  // the uninstaller left files that are in use
 
 }  // namespace kolvane::exit_codes

@@ -58,6 +58,12 @@ bool StartsTarget(IShellLinkA& link, IPersistFile& file, const std::string& link
 
 }  // namespace
 
+std::optional<std::string> ShortcutPath(const std::string& target, const std::string& folderKind) {
+    const std::optional<std::string> folder = ShellFolder(folderKind);
+    if (!folder) return std::nullopt;
+    return *folder + "\\" + LinkFileName(target);
+}
+
 void UpdateShortcut(const std::string& target, const std::string& arguments,
                     const std::string& folderKind, bool remove) {
     IShellLinkA* rawLink = nullptr;
@@ -73,9 +79,9 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
     link->SetPath(target.c_str());
     link->SetArguments(arguments.c_str());
 
-    const std::optional<std::string> folder = ShellFolder(folderKind);
-    if (!folder) return;
-    const std::string linkPath = *folder + "\\" + LinkFileName(target);
+    const std::optional<std::string> path = ShortcutPath(target, folderKind);
+    if (!path) return;
+    const std::string& linkPath = *path;
     if (remove) {
         // A link of the same name may start another installation of the program, one for
         // all users beside one for the current user alone: that one stays.

@@ -1,5 +1,6 @@
 #pragma once
 // Links to the installed program in the user's shell folders.
+#include <optional>
 #include <string>
 
 namespace kolvane {
@@ -16,5 +17,9 @@ namespace kolvane {
 // without a word.
 void UpdateShortcut(const std::string& target, const std::string& arguments,
                     const std::string& folderKind, bool remove);
+
+// Where UpdateShortcut puts the link to `target` in the folder `folderKind`; nothing when
+// the user has no such folder.
+std::optional<std::string> ShortcutPath(const std::string& target, const std::string& folderKind);
 
 }  // namespace kolvane

@@ -32,7 +32,11 @@ void AppendLine(const std::string& logFile, const std::string& line) {
 MessageSink SilentLog(const std::string& logFile) {
     return [logFile](const std::string& text, MessageKind kind, MessageButtons buttons) {
         if (!logFile.empty()) AppendLine(logFile, std::string(KindName(kind)) + ": " + text + "\r\n");
-        return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+        switch (buttons) {
+            case MessageButtons::YesNo: return MessageResult::No;
+            case MessageButtons::RetryCancel: return MessageResult::Cancel;  // no one can free the file
+            default: return MessageResult::Ok;
+        }
     };
 }
 

@@ -8,7 +8,7 @@ namespace kolvane {
 
 // Appends each message to `logFile` (none when empty), one line each with its kind, and
 // gives the answer that changes the least: OK to a notice or a confirmation asked for
-// by the switches, No to a question.
+// by the switches, No to a question, Cancel to an offer to retry.
 MessageSink SilentLog(const std::string& logFile);
 
 }  // namespace kolvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/InstallTransaction_win.h"
 #include "installer/InstallerState.h"
 #include "installer/IntegrityCheck_win.h"
 #include "installer/SetupArguments.h"
@@ -106,12 +107,17 @@ private:
     void ShowReadySummary();
 
     // The installation behind "Install", and the Finish action.
-    void RunInstallation();
-    void ExtractPackagedFiles(const std::string& folder);
+    // All or nothing: true when everything is installed; otherwise everything done is
+    // undone, the user is told why, and failure_ says what failed.
+    bool RunInstallation();
+    void ExtractPackagedFiles(const std::string& folder, InstallTransaction& run);
+    // One packaged file; a file that cannot be written gets Retry and Cancel.
+    void InstallPackagedFile(int slot, const std::string& target, InstallTransaction& run);
+    std::string WriteUninstaller(InstallTransaction& run);
+    void RegisterInstallation(const std::string& uninstaller, InstallTransaction& run);
+    void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
     // Whether every packed file unpacks intact: checked before anything is written.
     bool PackedFilesIntact() const;
-    std::string WriteUninstaller();
-    void RegisterInstallation(const std::string& uninstaller);
     // What the entry in the list of installed programs says about this installation.
     InstalledProduct DescribeInstallation(const std::string& uninstaller) const;
     void UseDestination(const std::string& folder);

@@ -19,6 +19,7 @@
 #include "package/CertificateTable.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
+#include "package/PlatformError_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
@@ -36,6 +37,9 @@ constexpr int kProbedSlots = 65;
 constexpr int kStatusLine = 3;
 constexpr int kPathLine = 4;
 constexpr char kLinkArguments[] = "Create_Shortcut";
+constexpr char kRetryAdvice[] =
+    "\r\n\r\nIf a program uses the file, close it and click Retry. Click Cancel to undo the "
+    "installation.";
 
 // Whether the slot's name section is there; its payload is not read.
 bool HasSlot(int slot) {
@@ -86,12 +90,9 @@ SlotBytes BytesOfSlot(int slot) {
     return {std::move(plain), false};
 }
 
-void ExtractSlot(int slot, const std::string& name, const std::string& folder) {
+std::string StageSlot(int slot, const std::string& target) {
     const SlotBytes bytes = BytesOfSlot(slot);
-    if (bytes.packed)
-        ExtractPackedFileSection(bytes.section, name, folder);
-    else
-        ExtractFileSection(bytes.section, name, folder);
+    return bytes.packed ? StagePackedFileSection(bytes.section, target) : StageFileSection(bytes.section, target);
 }
 
 }  // namespace
@@ -105,10 +106,19 @@ bool TFormInstall::PackedFilesIntact() const {
     return true;
 }
 
-void TFormInstall::RunInstallation() {
+bool TFormInstall::RunInstallation() {
+    // What a run that is undone must give back, for the next press of "Install".
+    const std::string chosenFolder = State.DestFolder;
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
     installedFiles_.clear();
-    ExtractPackagedFiles(State.DriveRoot + State.DestFolder);
+    InstallTransaction run;
+    try {
+        ExtractPackagedFiles(State.DriveRoot + State.DestFolder, run);
+    } catch (const std::exception& error) {
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run, error.what(), exit_codes::kFileNotWritten);
+        return false;
+    }
     RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
     // The uninstaller is this image without the packaged files, and unsigned: a
     // signature over the setup cannot hold for it.
@@ -121,23 +131,39 @@ void TFormInstall::RunInstallation() {
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
-        const std::string uninstaller = WriteUninstaller();
-        if (FileExists(uninstaller)) {
-            failure = exit_codes::kRegistryFailure;
-            RegisterInstallation(uninstaller);
-        } else {
-            ShowMessageBox("Error to register in Control Panel.\r\nPlease, reinstall this application.",
-                           MessageKind::Error);
-            failure_ = exit_codes::kFileNotWritten;
-        }
-    } catch (const std::exception&) {
-        ShowMessageBox("Error to create Exe.", MessageKind::Warning);
-        failure_ = failure;
+        const std::string uninstaller = WriteUninstaller(run);
+        if (!FileExists(uninstaller))
+            throw PlatformError(
+                "Error to register in Control Panel.\r\nPlease, reinstall this application.");
+        failure = exit_codes::kRegistryFailure;
+        RegisterInstallation(uninstaller, run);
+    } catch (const std::exception& error) {
+        // The image lost its packaged files above: read it again for another try.
+        LoadSelfImage();
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run, std::string("Error to create Exe. ") + error.what(), failure);
+        return false;
     }
+    run.Commit();
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
+    return true;
 }
 
-void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
+void TFormInstall::UndoInstallation(InstallTransaction& run, const std::string& why, int failure) {
+    const std::vector<std::string> left = run.RollBack();
+    std::string message =
+        "Setup could not install " + State.Product +
+        ", and has undone everything it had done: nothing was installed.\r\n\r\n" + why;
+    if (!left.empty()) {
+        message += "\r\n\r\nThese could not be put back as they were:";
+        for (const std::string& thing : left) message += "\r\n" + thing;
+    }
+    ProgressBar1.SetPosition(0);
+    ShowMessageBox(message, MessageKind::Error);
+    failure_ = failure;
+}
+
+void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransaction& run) {
     // The page shows the path of the last file written and the bar's position, at the
     // pace of ProgressPace; before a message, and at the end, it shows them as they are.
     ProgressPace pace;
@@ -161,9 +187,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder) {
                 if (IsPlainFileName(name)) {
                     // For the current user alone, a folder is made as the user's folders
                     // are: the machine's access list would lock its owner out of it.
-                    if (!std::exchange(destinationReady, true))
-                        PrepareDestination(folder, Arguments.Scope());
-                    ExtractSlot(slot, name, folder);
+                    if (!std::exchange(destinationReady, true)) run.MakeFolder(folder, Arguments.Scope());
+                    InstallPackagedFile(slot, folder + name, run);
                     installedFiles_.push_back(folder + name);
                 } else {
                     showProgress();
@@ -204,7 +229,26 @@ InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstall
     return product;
 }
 
-void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
+void TFormInstall::InstallPackagedFile(int slot, const std::string& target,
+                                       InstallTransaction& run) {
+    for (;;) {
+        try {
+            const std::string staged = StageSlot(slot, target);
+            if (!staged.empty()) run.PutInPlace(staged, target);
+            return;
+        } catch (const DamagedPayloadError&) {
+            throw;
+        } catch (const PlatformError& error) {
+            // An unattended run answers Cancel.
+            if (ShowMessageBox(error.what() + std::string(kRetryAdvice), MessageKind::Error,
+                               MessageButtons::RetryCancel) != MessageResult::Retry)
+                throw;
+        }
+    }
+}
+
+void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallTransaction& run) {
+    const RegistryChangeRecorder recorder(run.RegistryJournal());
     // What the project asks for and may not have is left out, said, and counted as a
     // failure of the registration; the rest is done.
     auto leaveOut = [this](const std::string& what) {
@@ -224,8 +268,11 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller) {
         leaveOut("No link was made: " + *refusal + ".");
     } else {
         const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
-        for (auto [line, folderKind] : links)
-            if (!line->empty()) UpdateShortcut(target, kLinkArguments, folderKind, false);
+        for (auto [line, folderKind] : links) {
+            if (line->empty()) continue;
+            if (const std::optional<std::string> link = ShortcutPath(target, folderKind)) run.NoteLink(*link);
+            UpdateShortcut(target, kLinkArguments, folderKind, false);
+        }
     }
     if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format))
         leaveOut("The file type was not registered: " + *refusal + ".");

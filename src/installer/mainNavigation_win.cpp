@@ -98,8 +98,12 @@ void TFormInstall::ButNextClick() {
             if (!ConfirmIntact()) break;
             ShowPage(Page::Installing);
             RunningScope scope(running_);
-            // A file that cannot be written stops the run here, on the installing page.
-            RunInstallation();
+            // A run that was undone leaves the choice to the user again: Install, Back or
+            // Cancel.
+            if (!RunInstallation()) {
+                ShowPage(Page::Ready);
+                break;
+            }
             Delay(kPauseAfterInstall);
             ShowFinalPage();
             break;

@@ -14,11 +14,17 @@
 #include <string_view>
 
 #include "package/PackageImage.h"
+#include "package/PlatformError_win.h"
 #include "package/Sections.h"
 
 namespace kolvane {
 
 extern PackageImage SelfImage;
+
+class DamagedPayloadError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
 
 std::string ExecutablePath();
 std::string ExecutableFolder();  // with its trailing backslash
@@ -38,14 +44,18 @@ std::optional<uint64_t> SectionSize(std::string_view name);
 void ExtractSectionToFile(std::string_view name, const std::string& fileName);
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder);
-// The payload of section `name` as the file `fileName` in `folder`, which is created with
-// its parents and made the current folder; an empty payload gives an empty file, a
-// missing section writes nothing. An existing file of that name is replaced.
-void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder);
-// The same for a packed payload (PackedPayload.h), which is written as the bytes it stands
-// for. A payload that proves damaged throws, and what was written of it stays.
-void ExtractPackedFileSection(std::string_view name, const std::string& fileName,
-                              const std::string& folder);
+// Files written whole: the bytes go to a new file beside `target`, named by SideName
+// ("tmp"), and its path is given back once every byte is there; nothing is renamed and
+// `target` is not touched. A file that cannot be written whole is deleted again, and the
+// error names `target`. The folder must exist.
+// The payload of the packaged file section `name`: an empty payload gives an empty file,
+// a missing section nothing (and an empty path).
+// A payload cut short throws DamagedPayloadError: trying again cannot help.
+std::string StageFileSection(std::string_view name, const std::string& target);
+std::string StageString(const std::string& data, const std::string& target);
+// The same for a packed payload (PackedPayload.h), written as the bytes it stands for; a
+// payload that proves damaged throws DamagedPayloadError, and nothing of it stays.
+std::string StagePackedFileSection(std::string_view name, const std::string& target);
 // Whether section `name` is there and its packed payload unpacks whole and intact; nothing
 // is written.
 bool PackedSectionIntact(std::string_view name);

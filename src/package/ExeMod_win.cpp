@@ -10,6 +10,7 @@
 #include "package/PackedPayload.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "script/PathParts.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -99,6 +100,32 @@ void WriteInFolder(const std::string& fileName, const std::string& folder, Produ
     WriteFileFrom(folder + fileName, produce);
 }
 
+// Writes what `produce` hands over to a new file of our own beside `target`; see
+// StageString.
+template <typename Producer>
+std::string WriteBeside(const std::string& target, Producer&& produce) {
+    const size_t nameStart = target.find_last_of("\\:") + 1;  // 0 when there is neither
+    const std::string_view name = std::string_view(target).substr(nameStart);
+    for (uint64_t number = GetCurrentProcessId();; ++number) {
+        const std::string staged = target.substr(0, nameStart) + SideName(name, number, "tmp");
+        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        if (!file.Valid()) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            ThrowFileError("Cannot create file", target);
+        }
+        try {
+            produce([&](const char* bytes, size_t length) {
+                WriteAll(file, {bytes, length}, target);
+            });
+        } catch (...) {
+            file = FileHandle(INVALID_HANDLE_VALUE);
+            RemoveFile(staged);
+            throw;
+        }
+        return staged;
+    }
+}
+
 auto BytesOf(const std::string& data) {
     return [&data](auto write) { write(data.data(), data.size()); };
 }
@@ -170,35 +197,34 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
 
 namespace {
 
-bool HasEndMarker(std::string_view name) {
-    return SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size()))
-        .has_value();
-}
-
-[[noreturn]] void ThrowDamagedFile(const std::string& fileName, const std::string& folder) {
-    throw PlatformError("Cannot create file \"" + folder + fileName + "\". The setup holds it damaged.");
+[[noreturn]] void ThrowDamagedFile(const std::string& target) {
+    throw DamagedPayloadError("Cannot create file \"" + target + "\". The setup holds it damaged.");
 }
 
 }  // namespace
 
-void ExtractFileSection(std::string_view name, const std::string& fileName, const std::string& folder) {
+std::string StageFileSection(std::string_view name, const std::string& target) {
     EnsureSelfImage();
     const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
-    if (!payload) return;
+    if (!payload) return {};
     // Without its end the payload is lost; an empty file would pass for it.
-    if (!HasEndMarker(name)) ThrowDamagedFile(fileName, folder);
-    WriteInFolder(fileName, folder, ImageBytes(payload->position, payload->length));
+    if (!SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size())))
+        ThrowDamagedFile(target);
+    return WriteBeside(target, ImageBytes(payload->position, payload->length));
 }
 
-void ExtractPackedFileSection(std::string_view name, const std::string& fileName,
-                              const std::string& folder) {
+std::string StageString(const std::string& data, const std::string& target) {
+    return WriteBeside(target, BytesOf(data));
+}
+
+std::string StagePackedFileSection(std::string_view name, const std::string& target) {
     EnsureSelfImage();
     const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
-    if (!payload) return;
+    if (!payload) return {};
     try {
-        WriteInFolder(fileName, folder, [&](auto write) { UnpackPayload(SelfImage, *payload, write); });
+        return WriteBeside(target, [&](auto write) { UnpackPayload(SelfImage, *payload, write); });
     } catch (const DamagedPayload&) {
-        ThrowDamagedFile(fileName, folder);
+        ThrowDamagedFile(target);
     }
 }
 

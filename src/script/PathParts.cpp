@@ -57,4 +57,13 @@ bool IsPlainFileName(std::string_view name) {
     return !(portDigit && (base.starts_with("com") || base.starts_with("lpt")));
 }
 
+std::string SideName(std::string_view fileName, uint64_t number, std::string_view kind) {
+    return std::string(".")
+        .append(fileName)
+        .append(".")
+        .append(std::to_string(number))
+        .append(".")
+        .append(kind);
+}
+
 }  // namespace kolvane

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces of ANSI paths as the project script and the package use them.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ std::string_view ImageSectionPrefix(std::string_view path);
 // "CON", "com1.txt", "NUL .txt", or "COM" with a superscript digit; and names longer than 255
 // characters.
 bool IsPlainFileName(std::string_view name);
+
+// A name of ours beside the file `fileName`, for its new bytes while they are written
+// (`kind` "tmp") or for the earlier file kept aside ("old"): ".<name>.<number>.<kind>".
+std::string SideName(std::string_view fileName, uint64_t number, std::string_view kind);
 
 }  // namespace kolvane

@@ -31,6 +31,7 @@ UINT ButtonsFlag(MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::OkCancel: return MB_OKCANCEL;
         case MessageButtons::YesNo: return MB_YESNO;
+        case MessageButtons::RetryCancel: return MB_RETRYCANCEL;
         case MessageButtons::Ok: break;
     }
     return MB_OK;
@@ -81,6 +82,7 @@ MessageResult ShowMessageBox(const std::string& text, MessageKind kind, MessageB
         case IDCANCEL: return MessageResult::Cancel;
         case IDYES: return MessageResult::Yes;
         case IDNO: return MessageResult::No;
+        case IDRETRY: return MessageResult::Retry;
         default: return MessageResult::Ok;
     }
 }

@@ -5,8 +5,8 @@
 namespace kolvane {
 
 enum class MessageKind { Plain, Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo };
-enum class MessageResult { Ok, Cancel, Yes, No };
+enum class MessageButtons { Ok, OkCancel, YesNo, RetryCancel };
+enum class MessageResult { Ok, Cancel, Yes, No, Retry };
 
 // A modal box owned by the active window. Boxes of a kind carry the kind's standard
 // caption ("Information", "Warning", "Error", "Confirm"); a plain box carries the

@@ -1,17 +1,75 @@
 #include "ui/Registry_win.h"
 
+#include <memory>
 #include <vector>
 
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
 
+namespace {
+
+constexpr REGSAM kViews = KEY_WOW64_64KEY | KEY_WOW64_32KEY;
+
+RegistryChangeRecorder::Record* activeRecorder = nullptr;
+
+bool IsPredefined(HKEY key) {
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ||
+           key == HKEY_USERS;
+}
+
+// A handle of our own to `key`, which stays valid after the caller's is closed.
+std::shared_ptr<RegistryKey> HandleOfOurOwn(HKEY key, REGSAM access) {
+    if (IsPredefined(key)) return nullptr;
+    auto own = std::make_shared<RegistryKey>(RegistryKey::Open(key, "", access));
+    return *own ? own : nullptr;
+}
+
+// The outermost key of `path` below `root` that does not exist yet, if any.
+std::optional<std::string> FirstMissingKey(HKEY root, const std::string& path, REGSAM view) {
+    for (size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (!RegistryKey::Open(root, prefix, KEY_READ | view)) return prefix;
+        if (end == std::string::npos) return std::nullopt;
+    }
+}
+
+bool DeleteKeyAt(HKEY root, const std::string& path, REGSAM view) {
+    // Opened by its full path in the wanted view, emptied, then deleted in that same view:
+    // a 32-bit process would otherwise be redirected to the other copy of the key.
+    RegistryKey key = RegistryKey::Open(
+        root, path, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view);
+    if (!key || RegDeleteTreeA(key.Handle(), nullptr) != ERROR_SUCCESS) return false;
+    return RegDeleteKeyExA(root, path.c_str(), view, 0) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+RegistryChangeRecorder::RegistryChangeRecorder(Record record) {
+    activeRecorder = new Record(std::move(record));
+}
+
+RegistryChangeRecorder::~RegistryChangeRecorder() {
+    delete activeRecorder;
+    activeRecorder = nullptr;
+}
+
 RegistryKey RegistryKey::Create(HKEY root, const std::string& path, REGSAM access) {
+    const REGSAM view = access & kViews;
+    const std::optional<std::string> created =
+        activeRecorder ? FirstMissingKey(root, path, view) : std::nullopt;
     HKEY key = nullptr;
     const LONG status = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         access, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         throw PlatformError("Failed to create key " + path + ". " + SystemErrorText(status));
+    if (created) {
+        std::shared_ptr<RegistryKey> parent = HandleOfOurOwn(root, KEY_ALL_ACCESS | view);
+        const HKEY parentKey = parent ? parent->Handle() : root;
+        (*activeRecorder)(
+            [parent, parentKey, created, view] { return DeleteKeyAt(parentKey, *created, view); },
+            "the registry key " + *created);
+    }
     return RegistryKey(key, path);
 }
 
@@ -27,9 +85,34 @@ void RegistryKey::ThrowValueError(const std::string& action, const std::string& 
 }
 
 void RegistryKey::WriteValue(const std::string& name, DWORD type, const void* data, size_t size) {
+    if (activeRecorder) RecordValueChange(name);
     const LONG status = RegSetValueExA(key_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
                                        static_cast<DWORD>(size));
     if (status != ERROR_SUCCESS) ThrowValueError("write", name, status);
+}
+
+void RegistryKey::RecordValueChange(const std::string& name) const {
+    // The caller's handle may be opened for writing only.
+    std::shared_ptr<RegistryKey> own = HandleOfOurOwn(key_, KEY_SET_VALUE | KEY_QUERY_VALUE);
+    if (!own) throw PlatformError("Cannot open key " + path_ + " to read it.");
+    DWORD type = 0;
+    DWORD size = 0;
+    const bool existed = RegQueryValueExA(own->Handle(), name.c_str(), nullptr, &type, nullptr,
+                                          &size) == ERROR_SUCCESS;
+    std::string earlier(size, '\0');
+    if (existed &&
+        RegQueryValueExA(own->Handle(), name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(earlier.data()), &size) != ERROR_SUCCESS)
+        throw PlatformError("Cannot read registry value \"" + name + "\" in key " + path_ + ".");
+    earlier.resize(size);
+    (*activeRecorder)(
+        [own, name, existed, type, earlier] {
+            if (!existed) return RegDeleteValueA(own->Handle(), name.c_str()) == ERROR_SUCCESS;
+            return RegSetValueExA(own->Handle(), name.c_str(), 0, type,
+                                  reinterpret_cast<const BYTE*>(earlier.data()),
+                                  static_cast<DWORD>(earlier.size())) == ERROR_SUCCESS;
+        },
+        "the registry value \"" + name + "\" in key " + path_);
 }
 
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {
@@ -43,6 +126,7 @@ void RegistryKey::WriteDword(const std::string& name, uint32_t value) {
 }
 
 void RegistryKey::DeleteValue(const std::string& name) {
+    if (activeRecorder) RecordValueChange(name);
     const LONG status = RegDeleteValueA(key_, name.c_str());
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) ThrowValueError("delete", name, status);
 }
@@ -76,13 +160,7 @@ std::optional<std::string> RegistryKey::ReadString(const std::string& name) cons
 }
 
 bool DeleteKeyTree(HKEY root, const std::string& parent, const std::string& name, REGSAM view) {
-    const std::string path = parent + "\\" + name;
-    // Opened by its full path in the wanted view, emptied, then deleted in that same view:
-    // a 32-bit process would otherwise be redirected to the other copy of the key.
-    RegistryKey key = RegistryKey::Open(
-        root, path, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view);
-    if (!key || RegDeleteTreeA(key.Handle(), nullptr) != ERROR_SUCCESS) return false;
-    return RegDeleteKeyExA(root, path.c_str(), view, 0) == ERROR_SUCCESS;
+    return DeleteKeyAt(root, parent + "\\" + name, view);
 }
 
 }  // namespace kolvane

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,9 +51,25 @@ class RegistryKey {
     RegistryKey(HKEY key, std::string path) : key_(key), path_(std::move(path)) {}
     void WriteValue(const std::string& name, DWORD type, const void* data, size_t size);
     [[noreturn]] void ThrowValueError(const std::string& action, const std::string& name, LONG status) const;
+    // Tells the active RegistryChangeRecorder how to put the value `name` back. Whatever
+    // writes or deletes a value calls it first.
+    void RecordValueChange(const std::string& name) const;
 
     HKEY key_ = nullptr;
     std::string path_;  // as it was opened, for error texts
+};
+
+// While one lives, every key this process creates and every value it writes through
+// RegistryKey is reported to `record` with the step that undoes it (the key deleted with
+// what it holds, the value put back as it was or deleted), so that an installation that
+// fails can be undone. One at a time, on one thread.
+class RegistryChangeRecorder {
+  public:
+    using Record = std::function<void(std::function<bool()> undo, std::string what)>;
+    explicit RegistryChangeRecorder(Record record);
+    ~RegistryChangeRecorder();
+    RegistryChangeRecorder(const RegistryChangeRecorder&) = delete;
+    RegistryChangeRecorder& operator=(const RegistryChangeRecorder&) = delete;
 };
 
 // Deletes the key `parent`\`name` below `root` with all its subkeys and values, in the

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "builder/Create.h"
+#include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
@@ -64,6 +66,12 @@ std::string DoubledPercents(const std::string& text) {
     return doubled;
 }
 
+std::string FilesStayedText(int stayed) {
+    return std::to_string(stayed) + (stayed == 1 ? " file was" : " files were") +
+           " not deleted, as programs still use them. Close those programs and run the uninstaller again to "
+           "finish.";
+}
+
 }  // namespace
 
 void TFormInstall::RunUninstallation() {
@@ -95,17 +103,27 @@ void TFormInstall::RunUninstallation() {
     ProgressPace pace;
     const int maximum = ProgressBar1.Max();
     int position = ProgressBar1.Position();
+    // Files that are gone already count as removed; files still there stayed.
+    int stayed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string file = files.Item(i);
         if (!RemoveFile(file)) {
             ProgressBar1.SetPosition(position);
             ShowMessageBox(file + " not deleted.", MessageKind::Plain);
+            if (FileExists(file)) ++stayed;
         }
         position = std::min(position + 1, maximum);
         if (pace.Due()) ProgressBar1.SetPosition(position);
     }
     ProgressBar1.SetPosition(position);
     Delay(kPauseAfterDeleting);
+    if (stayed > 0) {
+        // The entry and this uninstaller stay, so that a second run can finish the work.
+        ShowMessageBox(FilesStayedText(stayed), MessageKind::Plain);
+        failure_ = exit_codes::kFilesLeft;
+        Close();
+        return;
+    }
     ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
     RemoveUninstallEntry(Arguments.Scope(), State.GUID, ExecutablePath());
 

@@ -105,7 +105,7 @@ TEST(DamagedSetup, ADamagedUninstallerDeletesNothing) {
 enum class Outcome {
     StartError,  // an error at start; "Install" then refuses and ends the setup
     Installs,    // installs to the final page, after an optional warning
-    RunStops,    // "Install" stops with an error on the installing page
+    RunUndone,   // "Install" undoes what it did, says why and goes back to the ready page
     UnknownRole,
 };
 
@@ -178,7 +178,7 @@ TEST(DamagedSetup, EachDamageHasItsVisibleOutcomeAndWritesNothingOutside) {
              const std::string end = std::string("EO") + "!#YOURFILE0";
              return damaged.replace(damaged.find(end), end.size(), std::string(end.size(), 'x'));
          },
-         Outcome::RunStops, "data.bin\". The setup holds it damaged."},
+         Outcome::RunUndone, "data.bin\". The setup holds it damaged."},
         {"a count that is no number", EditScript("CountFiles=2", "CountFiles=x"), Outcome::StartError,
          "'x' is not a valid integer value."},
         {"a count far larger than the files", EditScript("CountFiles=2", "CountFiles=99999999"), Outcome::Installs,
@@ -226,12 +226,16 @@ TEST(DamagedSetup, EachDamageHasItsVisibleOutcomeAndWritesNothingOutside) {
             EXPECT_EQ(box.text, kDamaged);
             Press(box);
             EXPECT_EQ(process.WaitForExit(), 0u);
-        } else if (c.outcome == Outcome::RunStops) {
+        } else if (c.outcome == Outcome::RunUndone) {
+            // Offered no retry: the file cannot come out whole however often it is tried.
             MessageBoxSeen box = WaitForMessageBox(process);
+            EXPECT_TRUE(box.text.starts_with("Setup could not install My Product, and has undone")) << box.text;
             EXPECT_NE(box.text.find(c.message), std::string::npos) << box.text;
             Press(box);
             Sync(window);
-            EXPECT_TRUE(IsVisible(Control(window, WizardId::Panel5)));
+            EXPECT_TRUE(IsVisible(Control(window, WizardId::Panel4)));
+            // The folder the run made is gone again.
+            EXPECT_EQ(GetFileAttributesA(dest.c_str()), INVALID_FILE_ATTRIBUTES);
         } else {
             if (!c.message.empty()) {
                 MessageBoxSeen box = WaitForMessageBox(process);

@@ -156,47 +156,22 @@ TEST(Install, InstallsAllOfManyFilesAndOneEntryForTwoInstallations) {
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 
-TEST(Install, WithoutFilesWarnsAndStillReachesTheFinalPageWithoutAnEntry) {
+TEST(Install, WithoutFilesFailsAtTheUninstallerAndGoesBackToTheReadyPageWithoutAnEntry) {
     Project project;
     project.destination = "C:\\install-empty\\dest";
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
     Installation install("install-empty", project);
     install.PressInstall();
-    MessageBoxSeen warning = WaitForMessageBox(install.wizard.process);
-    EXPECT_EQ(warning.caption, "Warning");
-    EXPECT_EQ(warning.text, "Error to create Exe.");
-    Press(warning);
-    install.WaitForFinalPage();
-    EXPECT_EQ(install.wizard.Page(), WizardId::Panel6);
-    EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
-}
-
-TEST(Install, AFileInUseStopsTheRunOnTheInstallingPage) {
-    Project project;
-    project.destination = "C:\\install-locked\\dest";
-    project.files = {{"a.txt", "new a"}, {"b.txt", "new b"}};
-    Installation install("install-locked", project);
-    const std::string dest = FreshFolder("install-locked\\dest");
-    WriteFileBytes(dest + "a.txt", "old a");
-    // Held open without sharing, as a running program holds its files.
-    HANDLE held = CreateFileA((dest + "a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    install.PressInstall();
     MessageBoxSeen error = WaitForMessageBox(install.wizard.process);
     EXPECT_EQ(error.caption, "Error");
-    EXPECT_NE(error.text.find("Cannot create file \"" + OnSecondDrive(dest) + "a.txt\""), std::string::npos)
+    EXPECT_TRUE(error.text.starts_with(
+        "Setup could not install My Product, and has undone everything it had done: "
+        "nothing was installed.\r\n\r\nError to create Exe. Cannot create file "))
         << error.text;
     Press(error);
-    Sync(install.wizard.window);
-    Wizard& wizard = install.wizard;
-    EXPECT_EQ(wizard.Page(), WizardId::Panel5);
-    for (WizardId button : {WizardId::ButBack, WizardId::ButNext, WizardId::ButCancel})
-        EXPECT_TRUE(IsVisible(wizard[button]) && IsWindowEnabled(wizard[button]));
-    Screenshot(wizard.window, "wizard-installing-stopped");
-    EXPECT_FALSE(FileExists(dest + "b.txt"));
-    EXPECT_FALSE(FileExists(dest + "Uninstall0.exe"));
-    CloseHandle(held);
-    EXPECT_EQ(ReadFileBytes(dest + "a.txt"), "old a");
+    install.wizard.WaitForPage(WizardId::Panel4);
+    EXPECT_EQ(install.wizard.Page(), WizardId::Panel4);
+    EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
 }
 
 TEST(Install, FinishStartsTheInstalledProgramWhenAsked) {

@@ -326,7 +326,9 @@ TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
         DeleteFileA(log.c_str());
         EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
         EXPECT_EQ(ReadFileBytes(log),
-                  "Error: The folder \"" + link +
+                  "Error: Setup could not install My Product, and has undone everything it had done: "
+                  "nothing was installed.\r\n\r\nThe folder \"" +
+                      link +
                       "\" is a link to another place. The setup installs into no "
                       "folder reached through a link: choose another folder.\r\n");
         EXPECT_EQ(FilesIn(target), std::vector<std::string>{});

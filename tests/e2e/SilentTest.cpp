@@ -52,7 +52,8 @@ TEST(Silent, AFileThatCannotBeWrittenEndsWithItsCodeAndIsNamedInTheLog) {
     CloseHandle(held);
     const std::string logged = ReadFileBytes(log);
     EXPECT_NE(logged.find("Error: Cannot create file \"" + dest + "b.txt\""), std::string::npos) << logged;
-    EXPECT_FALSE(FileExists(dest + "Uninstall0.exe"));
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(ReadFileBytes(dest + "b.txt"), "in use");
 }
 
 TEST(Silent, ASetupWithoutItsPackageEndsAsDamaged) {

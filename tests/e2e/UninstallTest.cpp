@@ -151,6 +151,52 @@ TEST(Uninstall, AMovedUninstallerDeletesTheSameNamesInItsNewFolderOnly) {
     EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
+TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemovesAll) {
+    const CompiledSetup setup =
+        MakeSetup("uninstall-in-use", ThreeFiles("C:\\uninstall-in-use\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-in-use\\dest"));
+    const std::string log = OnSecondDrive(FreshFolder("uninstall-in-use\\logs")) + "uninstall.log";
+    const std::string entry = kUninstallRoot + std::string(kTestGuid);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "interactive");
+        Install(setup.path);
+        HANDLE held = CreateFileA((dest + "b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const std::string stayed =
+            "1 file was not deleted, as programs still use them. Close those programs and run the "
+            "uninstaller "
+            "again to finish.";
+        if (silent) {
+            EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S /LOG=" + log), 6u);
+            EXPECT_EQ(ReadFileBytes(log),
+                      "Information: This program will uninstall Setup My Product from your hard "
+                      "drive.\r\nClick OK to continue.\r\nMessage: " +
+                          dest + "b.txt not deleted.\r\nMessage: " + stayed + "\r\n");
+        } else {
+            EXPECT_EQ(Uninstall(dest + "Uninstall0.exe"),
+                      (std::vector<std::string>{dest + "b.txt not deleted.", stayed}));
+        }
+        Sleep(500);  // a batch that deleted the uninstaller would have run by now
+        EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"Uninstall0.exe", "b.txt"}));
+        EXPECT_TRUE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+        CloseHandle(held);
+
+        if (silent) {
+            EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S"), 0u);
+        } else {
+            EXPECT_EQ(
+                Uninstall(dest + "Uninstall0.exe"),
+                (std::vector<std::string>{dest + "a.txt not deleted.", dest + "c.txt not deleted.",
+                                          "Uninstall Successful."}));
+        }
+        EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+        EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+        EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+    }
+}
+
 TEST(Uninstall, LeavesNoUninstallerBehindTimeAfterTime) {
     const CompiledSetup setup = MakeSetup("uninstall-cycles", ThreeFiles("C:\\uninstall-cycles\\dest"));
     const std::string dest = OnSecondDrive(FreshFolder("uninstall-cycles\\dest"));

@@ -48,7 +48,7 @@ std::vector<std::string> ConfirmUninstall(Wizard& wizard) {
         EXPECT_EQ(box.caption, "Uninstall - My Product 1.05");
         boxes.push_back(box.text);
         Press(box);
-    } while (boxes.back() != "Uninstall Successful.");
+    } while (boxes.back() != "Uninstall Successful." && !boxes.back().ends_with("again to finish."));
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
     return boxes;
 }

@@ -88,12 +88,13 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     ASSERT_NE(planted, INVALID_HANDLE_VALUE);
     CloseHandle(planted);
     const std::vector<std::string> before = testing_support::FilesIn(dest + "\\");
+    std::vector<std::string> made;  // nothing while the destination is there
 
     const FolderOwnerKind real = OwnerKindOf(dest);
     EXPECT_TRUE(real == FolderOwnerKind::RunningAccount || real == FolderOwnerKind::Administrators)
         << static_cast<int>(real);
     EXPECT_EQ(OwnerKindOf(parent + "\\missing"), FolderOwnerKind::Unreadable);
-    EXPECT_NO_THROW(PrepareDestination(dest, InstallScope::AllUsers));
+    EXPECT_NO_THROW(PrepareDestination(dest, InstallScope::AllUsers, made));
 
     const struct {
         FolderOwnerKind owner;
@@ -112,10 +113,10 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
             return c.owner;
         };
         if (c.accepted) {
-            EXPECT_NO_THROW(PrepareDestination(dest + "\\", InstallScope::AllUsers, reader));
+            EXPECT_NO_THROW(PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader));
         } else {
             try {
-                PrepareDestination(dest + "\\", InstallScope::AllUsers, reader);
+                PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader);
                 ADD_FAILURE() << "not refused";
             } catch (const std::runtime_error& error) {
                 EXPECT_EQ(error.what(), *FolderOwnerRefusal(dest, c.owner));
@@ -127,33 +128,35 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     }
 
     // A destination the run creates has no earlier owner to ask about.
-    const std::string made = dest + "\\made\\deeper";
+    const std::string deeper = dest + "\\made\\deeper";
     bool asked = false;
-    PrepareDestination(made, InstallScope::AllUsers, [&](const std::string&) {
+    PrepareDestination(deeper, InstallScope::AllUsers, made, [&](const std::string&) {
         asked = true;
         return FolderOwnerKind::OtherAccount;
     });
     EXPECT_FALSE(asked);
-    EXPECT_NE(GetFileAttributesA(made.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(GetFileAttributesA(deeper.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(made, (std::vector<std::string>{dest + "\\made", deeper}));
     testing_support::RemoveTree(parent);
 }
 
 // An installation for the current user alone runs with the user's rights, into folders the
-// user may change anyway: an existing one is used whoever owns it, and a missing one is
-// left for the first file written, to take the rights the user's folder above passes on.
+// user may change anyway: an existing one is used whoever owns it, and a missing one takes
+// the rights the user's folder above passes on.
 TEST(UserFolder, KeepsTheUsersOwnRightsWhoeverOwnsItAndMakesNoFolderWithTheMachinesAccessList) {
     const std::string parent = FreshFolder("kolvane-user-folder-test");
     ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    std::vector<std::string> made;
     bool asked = false;
     const auto otherOwner = [&](const std::string&) {
         asked = true;
         return FolderOwnerKind::OtherAccount;
     };
-    EXPECT_NO_THROW(PrepareDestination(parent, InstallScope::CurrentUser, otherOwner));
+    EXPECT_NO_THROW(PrepareDestination(parent, InstallScope::CurrentUser, made, otherOwner));
     const std::string missing = parent + "\\made\\deeper";
-    EXPECT_NO_THROW(PrepareDestination(missing, InstallScope::CurrentUser, otherOwner));
+    EXPECT_NO_THROW(PrepareDestination(missing, InstallScope::CurrentUser, made, otherOwner));
     EXPECT_FALSE(asked);
-    EXPECT_EQ(GetFileAttributesA((parent + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(made, (std::vector<std::string>{parent + "\\made", missing}));
     testing_support::RemoveTree(parent);
 }
 

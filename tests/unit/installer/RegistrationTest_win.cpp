@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "installer/Registration_win.h"
 #include "support/RegistryTree_win.h"
+#include "ui/Registry_win.h"
 
 namespace kolvane {
 namespace {
@@ -257,6 +259,35 @@ TEST_F(FileType, FormatOfNoExtensionOrOfAnotherTypeTouchesNoKey) {
             RegisterFileType(scope, format, "FileDemo", "Acme File");
         EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo")) << '"' << format << '"';
     }
+}
+
+// What an installation registers, recorded and undone latest first, as a run that fails
+// undoes it: an earlier entry and an earlier extension come back exactly, with values of
+// other types and keys the run never wrote; keys the run made go.
+TEST_F(FileType, RecordedRegistrationIsUndoneToTheLastByte) {
+    RegistryTree earlierEntry = Strings({{"DisplayName", "Demo 0.9"}, {"Publisher", "kept"}});
+    earlierEntry.values["EstimatedSize"] = {REG_DWORD, std::string("\x10\0\0\0", 4)};
+    WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), earlierEntry);
+    RegistryTree earlierExtension = Strings({{"", "OtherType"}, {"Content Type", "text/x"}});
+    earlierExtension.keys["ShellNew"] = Strings({{"NullFile", ""}});
+    WriteTree(HKEY_CLASSES_ROOT, ".doc", earlierExtension);
+    const std::optional<RegistryTree> uninstallBefore = ReadTree(HKEY_LOCAL_MACHINE, kUninstall);
+
+    std::vector<std::function<bool()>> undo;
+    {
+        const RegistryChangeRecorder recorder([&](std::function<bool()> step, const std::string&) {
+            undo.push_back(std::move(step));
+        });
+        WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
+        RegisterFileType(kMachine, "*.Doc", "FileDemo", "Acme File");
+    }
+    ASSERT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"));
+    for (auto step = undo.rbegin(); step != undo.rend(); ++step) EXPECT_TRUE((*step)());
+
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), uninstallBefore);
+    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), earlierExtension);
+    EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"));
+    RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), std::nullopt);
 }
 
 }  // namespace

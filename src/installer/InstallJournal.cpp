@@ -1,0 +1,68 @@
+#include "installer/InstallJournal.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "package/Markers.h"
+
+namespace kolvane {
+
+void InstallJournal::FolderCreated(const std::string& folder) {
+    steps_.push_back({Kind::Folder, folder, {}, {}});
+}
+
+void InstallJournal::FileCreated(const std::string& path) {
+    steps_.push_back({Kind::Created, path, {}, {}});
+}
+
+void InstallJournal::FileReplaced(const std::string& path, const std::string& aside) {
+    steps_.push_back({Kind::Replaced, path, aside, {}});
+}
+
+void InstallJournal::Changed(std::function<bool()> undo, std::string what) {
+    steps_.push_back({Kind::Other, std::move(what), {}, std::move(undo)});
+}
+
+bool InstallJournal::Wrote(const std::string& path) const {
+    const std::string wanted = AsciiUpper(path);
+    return std::ranges::any_of(steps_, [&](const Step& step) {
+        return (step.kind == Kind::Created || step.kind == Kind::Replaced) &&
+               AsciiUpper(step.path) == wanted;
+    });
+}
+
+std::vector<std::string> InstallJournal::RollBack(JournalFiles& files) {
+    std::vector<std::string> left;
+    for (const Step& step : std::views::reverse(steps_)) {
+        bool undone = true;
+        switch (step.kind) {
+            case Kind::Folder:
+                // A folder that holds something else now is not ours alone: it stays.
+                files.RemoveEmptyFolder(step.path);
+                break;
+            case Kind::Created:
+                undone = files.RemoveFile(step.path);
+                break;
+            case Kind::Replaced:
+                undone = files.MoveOver(step.aside, step.path);
+                break;
+            case Kind::Other:
+                undone = step.undo();
+                break;
+        }
+        if (!undone) left.push_back(step.path);
+    }
+    steps_.clear();
+    return left;
+}
+
+std::vector<std::string> InstallJournal::Commit(JournalFiles& files) {
+    std::vector<std::string> left;
+    for (const Step& step : steps_)
+        if (step.kind == Kind::Replaced && !files.RemoveFile(step.aside))
+            left.push_back(step.aside);
+    steps_.clear();
+    return left;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,113 @@
+#include "installer/InstallTransaction_win.h"
+
+#include <windows.h>
+
+#include "installer/DestinationFolder_win.h"
+#include "package/ExeMod.h"
+#include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
+#include "script/PathParts.h"
+
+namespace kolvane {
+
+namespace {
+
+// A name beside `target` that nothing holds yet, for the earlier file kept aside.
+std::string FreeAsideName(const std::string& target) {
+    const size_t nameStart = target.find_last_of("\\:") + 1;
+    for (uint64_t number = GetCurrentProcessId();; ++number) {
+        std::string aside =
+            target.substr(0, nameStart) + SideName(target.substr(nameStart), number, "old");
+        if (AttributesOf(aside) == INVALID_FILE_ATTRIBUTES) return aside;
+    }
+}
+
+[[noreturn]] void DropAndThrow(const std::string& staged, const std::string& target) {
+    const DWORD error = GetLastError();
+    kolvane::RemoveFile(staged);
+    SetLastError(error);
+    ThrowFileError("Cannot create file", target);
+}
+
+}  // namespace
+
+InstallTransaction::~InstallTransaction() {
+    RollBack();
+}
+
+void InstallTransaction::MakeFolder(const std::string& folder, InstallScope scope) {
+    std::vector<std::string> made;
+    try {
+        PrepareDestination(folder, scope, made);
+    } catch (...) {
+        for (const std::string& path : made) journal_.FolderCreated(path);
+        throw;
+    }
+    for (const std::string& path : made) journal_.FolderCreated(path);
+}
+
+void InstallTransaction::PutInPlace(const std::string& staged, const std::string& target) {
+    if (journal_.Wrote(target)) {
+        // A second file of the same name: the machine's earlier file is aside already.
+        if (!MovePath(staged, target, MOVEFILE_REPLACE_EXISTING))
+            DropAndThrow(staged, target);
+    } else if (AttributesOf(target) != INVALID_FILE_ATTRIBUTES) {
+        const std::string aside = FreeAsideName(target);
+        if (!MovePath(target, aside, 0)) DropAndThrow(staged, target);
+        journal_.FileReplaced(target, aside);
+        if (!MovePath(staged, target, 0)) DropAndThrow(staged, target);
+    } else {
+        if (!MovePath(staged, target, 0)) DropAndThrow(staged, target);
+        journal_.FileCreated(target);
+    }
+}
+
+void InstallTransaction::NoteLink(const std::string& path) {
+    if (!FileExists(path)) {
+        journal_.Changed([path] { return kolvane::RemoveFile(path) || !FileExists(path); }, path);
+        return;
+    }
+    // A link is small: its bytes are kept rather than the file.
+    journal_.Changed(
+        [path, bytes = LoadFileToString(path)] {
+            try {
+                const std::string staged = StageString(bytes, path);
+                if (MovePath(staged, path, MOVEFILE_REPLACE_EXISTING))
+                    return true;
+                kolvane::RemoveFile(staged);
+                return false;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        path);
+}
+
+RegistryChangeRecorder::Record InstallTransaction::RegistryJournal() {
+    return [this](std::function<bool()> undo, std::string what) {
+        journal_.Changed(std::move(undo), std::move(what));
+    };
+}
+
+std::vector<std::string> InstallTransaction::RollBack() {
+    return journal_.RollBack(*this);
+}
+
+void InstallTransaction::Commit() {
+    for (const std::string& aside : journal_.Commit(*this))
+        MoveFileExA(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+bool InstallTransaction::RemoveFile(const std::string& path) {
+    return kolvane::RemoveFile(path);
+}
+
+bool InstallTransaction::MoveOver(const std::string& from, const std::string& to) {
+    return MovePath(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool InstallTransaction::RemoveEmptyFolder(const std::string& path) {
+    return RemoveFolder(path);
+}
+
+}  // namespace kolvane

@@ -1,0 +1,50 @@
+#pragma once
+// An installation that can be undone: the folders it makes, the files it puts in place,
+// the links and the registry values it writes are noted as they happen, so that a run
+// that fails leaves the machine as it found it.
+#include <string>
+#include <vector>
+
+#include "installer/InstallJournal.h"
+#include "installer/SetupArguments.h"
+#include "ui/Registry_win.h"
+
+namespace kolvane {
+
+class InstallTransaction : private JournalFiles {
+  public:
+    InstallTransaction() = default;
+    InstallTransaction(const InstallTransaction&) = delete;
+    InstallTransaction& operator=(const InstallTransaction&) = delete;
+    // A run that ends without Commit, by an error for example, is undone.
+    ~InstallTransaction();
+
+    // Makes `folder` ready for `scope`, with its missing parents (PrepareDestination).
+    void MakeFolder(const std::string& folder, InstallScope scope);
+    // Gives the file `staged` (written whole beside `target`, see StageString) the name
+    // `target`. An earlier file there is first renamed aside and kept until Commit. When
+    // the earlier file cannot be moved (a program holds it open), `staged` is deleted and
+    // "Cannot create file "<target>". <the system's reason>" is thrown.
+    void PutInPlace(const std::string& staged, const std::string& target);
+    // Before a link is written at `path`: an earlier link there comes back on undo, a new
+    // one goes.
+    void NoteLink(const std::string& path);
+    // Notes every registry change while it lives.
+    RegistryChangeRecorder::Record RegistryJournal();
+
+    // Undoes everything this run did, the latest change first; gives what could not be
+    // undone.
+    std::vector<std::string> RollBack();
+    // The run succeeded: the earlier files kept aside go (at the next start of the system
+    // when one is still in use, such as a program that runs).
+    void Commit();
+
+  private:
+    bool RemoveFile(const std::string& path) override;
+    bool MoveOver(const std::string& from, const std::string& to) override;
+    bool RemoveEmptyFolder(const std::string& path) override;
+
+    InstallJournal journal_;
+};
+
+}  // namespace kolvane
