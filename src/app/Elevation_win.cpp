@@ -172,6 +172,18 @@ bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& progr
     return sent;
 }
 
+bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle) {
+    const std::optional<Channel> channel = ChannelOf(commandLine);
+    if (!channel) return false;
+    HANDLE starter = OpenProcess(PROCESS_DUP_HANDLE, FALSE, channel->process);
+    if (!starter) return false;
+    HANDLE held = nullptr;
+    const bool duplicated =
+        DuplicateHandle(GetCurrentProcess(), handle, starter, &held, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    CloseHandle(starter);
+    return duplicated;
+}
+
 std::string_view ProgramArguments(std::string_view commandLine) {
     std::string_view arguments = ArgumentsOf(commandLine);
     if (IsElevatedRestart(arguments)) {

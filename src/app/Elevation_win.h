@@ -61,6 +61,11 @@ bool StartedElevated(std::string_view commandLine);
 // the hand-over failed; the program must then not be started here either.
 bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program);
 
+// In a copy started with the rights: gives the copy that started it a duplicate of
+// `handle` (same access), which that copy holds, without knowing of it, until it ends.
+// False when `commandLine` names no such copy or the duplicate failed.
+bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle);
+
 // The same for the running process, through the shell's "runas" verb.
 std::optional<int> RestartElevatedIfNeeded(Role role);
 

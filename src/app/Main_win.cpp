@@ -49,10 +49,12 @@ int RunProgram() {
     TFormInstall formInstall;
     FormInstall = &formInstall;
     formInstall.Arguments = arguments;
-    if (StartedElevated(GetCommandLineA()))
+    if (StartedElevated(GetCommandLineA())) {
         formInstall.HandOverStart = [](const std::string& application) {
             return HandToUnelevatedCopy(GetCommandLineA(), application);
         };
+        formInstall.ShareWithStartingCopy = [](HANDLE handle) { ShareWithUnelevatedCopy(GetCommandLineA(), handle); };
+    }
     formInstall.Create();
     if (arguments.silent) return handedOver ? exit_codes::kSuccess : formInstall.RunSilently();
     App().Run();

@@ -30,6 +30,10 @@ public:
     // installed application to the copy the user started, which starts it with the user's
     // own rights. False when that failed; the application is then not started at all.
     std::function<bool(const std::string& application)> HandOverStart;
+    // Set there too: gives the copy the user started a duplicate of a handle, which it
+    // then holds until it ends. The uninstaller's file is that copy's running image, so
+    // the batch that deletes it waits for both copies this way.
+    std::function<void(HANDLE handle)> ShareWithStartingCopy;
 
     // An unattended run with the switches: installs or uninstalls without a window and
     // gives the exit code.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "builder/Create.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kPauseAfterDeleting = 75;
 // uninstaller it deletes cannot be deleted while it runs. The command interpreter first
 // reads a line from a pipe whose only writer is this process; the system closes it when
 // the process ends, and the read returns.
-void StartBatchAfterExit(const std::string& folder) {
+void StartBatchAfterExit(const std::string& folder, const std::function<void(HANDLE)>& shareWriter) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
@@ -52,10 +53,11 @@ void StartBatchAfterExit(const std::string& folder) {
                        &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+        if (shareWriter) shareWriter(writer);
     } else {
         CloseHandle(writer);
     }
-    // The writer stays open until this process ends.
+    // The writer stays open until this process ends, and the copy it was shared with.
     CloseHandle(reader);
     if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
 }
@@ -132,7 +134,7 @@ void TFormInstall::RunUninstallation() {
     const std::string batch =
         "del \"" + DoubledPercents(ExecutablePath()) + "\"\r\ndel delexec.bat\r\n";
     WriteStringToFile(batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
-    StartBatchAfterExit(batchFolder);
+    StartBatchAfterExit(batchFolder, ShareWithStartingCopy);
     Close();
 }
 

@@ -197,6 +197,26 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
     }
 }
 
+// Started without the rights, the uninstaller's first copy waits for the one it started
+// with them, and runs from the same file. Wine grants the rights at once, so the driver
+// starts the second copy as the first would, naming a builder as the first copy: the
+// uninstaller stays until that process ends too.
+TEST(Uninstall, TheElevatedCopysBatchWaitsForTheCopyThatStartedIt) {
+    const CompiledSetup setup = MakeSetup("uninstall-elevated", ThreeFiles("C:\\uninstall-elevated\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-elevated\\dest"));
+    Install(setup.path);
+    {
+        Process firstCopy(CopyProgram(FreshFolder("uninstall-elevated\\first")));
+        firstCopy.WaitForWindow("TFormCreating");
+        EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S /elevated:" + std::to_string(firstCopy.Id()) + ".0"), 0u);
+        Sleep(1000);
+        EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"Uninstall0.exe", "delexec.bat"}));
+    }
+    EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+    EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+}
+
 TEST(Uninstall, LeavesNoUninstallerBehindTimeAfterTime) {
     const CompiledSetup setup = MakeSetup("uninstall-cycles", ThreeFiles("C:\\uninstall-cycles\\dest"));
     const std::string dest = OnSecondDrive(FreshFolder("uninstall-cycles\\dest"));

@@ -161,5 +161,40 @@ TEST(
     EXPECT_FALSE(HandToUnelevatedCopy(quoted + " /elevated:1.x", "C:\\My App\\app.exe"));
 }
 
+// The uninstaller started with the rights deletes its own file through a batch that waits
+// until no one holds the writing end of a pipe; the copy the user started runs the same
+// file, so it must hold that end too. Here the stand-in copy shares a pipe's writer with
+// the starting copy (this process) and then ends: the pipe stays open.
+TEST(Elevation, TheCopyWithTheRightsSharesAHandleThatTheStartingCopyHolds) {
+    const std::string quoted = std::string("\"") + kSetup + "\"";
+    const ProcessStart start{Role::Uninstaller, false, false, kSetup, quoted + " /S"};
+    auto pipeEnded = [](HANDLE reader) { return !PeekNamedPipe(reader, nullptr, 0, nullptr, nullptr, nullptr); };
+    RestartElevatedIfNeeded(
+        start,
+        [&](const std::string&, const std::string& parameters) {
+            for (const bool shared : {false, true}) {
+                HANDLE reader = nullptr;
+                HANDLE writer = nullptr;
+                EXPECT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
+                if (shared) {
+                    EXPECT_TRUE(ShareWithUnelevatedCopy(quoted + " " + parameters, writer));
+                }
+                CloseHandle(writer);  // the copy with the rights ends
+                EXPECT_EQ(pipeEnded(reader), !shared);
+                CloseHandle(reader);
+            }
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [](const std::string&) {});
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
+    // A copy started otherwise has no one to share with.
+    EXPECT_FALSE(ShareWithUnelevatedCopy(quoted + " /elevated", writer));
+    EXPECT_FALSE(ShareWithUnelevatedCopy(quoted, writer));
+    CloseHandle(writer);
+    CloseHandle(reader);
+}
+
 }  // namespace
 }  // namespace kolvane
