@@ -1,7 +1,6 @@
 #include "installer/InstallJournal.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "package/Markers.h"
 
@@ -25,7 +24,7 @@ void InstallJournal::Changed(std::function<bool()> undo, std::string what) {
 
 bool InstallJournal::Wrote(const std::string& path) const {
     const std::string wanted = AsciiUpper(path);
-    return std::ranges::any_of(steps_, [&](const Step& step) {
+    return std::any_of(steps_.begin(), steps_.end(), [&](const Step& step) {
         return (step.kind == Kind::Created || step.kind == Kind::Replaced) &&
                AsciiUpper(step.path) == wanted;
     });
@@ -33,7 +32,8 @@ bool InstallJournal::Wrote(const std::string& path) const {
 
 std::vector<std::string> InstallJournal::RollBack(JournalFiles& files) {
     std::vector<std::string> left;
-    for (const Step& step : std::views::reverse(steps_)) {
+    for (auto latest = steps_.rbegin(); latest != steps_.rend(); ++latest) {
+        const Step& step = *latest;
         bool undone = true;
         switch (step.kind) {
             case Kind::Folder:
