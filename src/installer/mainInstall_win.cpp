@@ -46,6 +46,10 @@ bool HasSlot(int slot) {
     return SectionSize(sections::SlotSection(sections::kFileName, slot)).has_value();
 }
 
+// Whether a walk over the package reaches the slot: every probed one, and those behind
+// them while they follow on.
+bool IsWalkedSlot(int slot) { return slot < kProbedSlots || HasSlot(slot); }
+
 // The bytes the files take on disk, each counted once however often it was written.
 uint64_t SizeOnDisk(std::vector<std::string> files) {
     for (std::string& file : files) file = AsciiUpper(file);
@@ -98,7 +102,7 @@ std::string StageSlot(int slot, const std::string& target) {
 }  // namespace
 
 bool TFormInstall::PackedFilesIntact() const {
-    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
         if (!HasSlot(slot)) continue;
         const SlotBytes bytes = BytesOfSlot(slot);
         if (bytes.packed && !PackedSectionIntact(bytes.section)) return false;
@@ -123,7 +127,7 @@ bool TFormInstall::RunInstallation() {
     // The uninstaller is this image without the packaged files, and unsigned: a
     // signature over the setup cannot hold for it.
     DropCertificateTable(SelfImage);
-    for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
         RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
         RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
         RemoveSections(sections::SlotSection(sections::kPackedFile, slot), SelfImage);
@@ -181,7 +185,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
     // Made ready when the first file is written: a package without files makes no folder.
     bool destinationReady = false;
     try {
-        for (int slot = 0; slot < kProbedSlots || HasSlot(slot); ++slot) {
+        for (int slot = 0; IsWalkedSlot(slot); ++slot) {
             std::string name;
             if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
                 if (IsPlainFileName(name)) {
