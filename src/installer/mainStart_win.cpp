@@ -111,11 +111,9 @@ void TFormInstall::LoadPicture(char number, const std::string& extension, std::i
     const std::string section = std::string(prefix) + number;
     for (Image* target : targets) {
         std::string picture;
-        if (!ExtractSection(section, picture) || picture.empty()) {
-            target->Clear();
-        } else if (!target->Assign(picture)) {
-            throw PlatformError("The picture \"" + section + "\" of this setup is damaged and cannot be shown.");
-        }
+        // A picture that no decoder takes is a matter of looks, not damage: the checksum
+        // tells damage. The page shows without it.
+        if (!ExtractSection(section, picture) || picture.empty() || !target->Assign(picture)) target->Clear();
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "BuilderSession.h"
 #include "Driver.h"
+#include "MachineState.h"
+#include "PackageReader.h"
 #include "SetupMaker.h"
 #include "WizardSession.h"
 #include "builder/CreateIds.h"
@@ -176,6 +178,50 @@ TEST(Wizard, ShowsPicturesByTheirExtension) {
         EXPECT_EQ(PictureCoverage(wizard[WizardId::ImageSetup]) > 0.2, c.smallShown);
         Screenshot(wizard.window, "wizard-pictures-" + c.small.first);
     }
+}
+
+// A picture section that no decoder takes, in a setup whose checksum matches: the author's
+// file was no picture, the download is whole. The setup and its uninstaller show their
+// pages without it, and do their work.
+TEST(Wizard, APictureTheDecoderRejectsIsLeftOutAndTheRunGoesOn) {
+    Project project;
+    project.files = {{"a.txt", "a"}};
+    project.startMenu = project.desktop = false;
+    project.destination = "C:\\wizard-bad-picture\\dest";
+    project.bigImage = {"big.jpg", Fixture("pictures/small.jpg")};
+    project.smallImage = {"small.bmp", Fixture("pictures/big.bmp")};
+    const CompiledSetup setup = MakeSetup("wizard-bad-picture", project);
+    std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(setup.path));
+    for (PackagedSection& section : package)
+        if (section.name == "JPG0") section.payload = "JFIF, but no picture follows";
+    WriteFileBytes(setup.path, WithPackage(ReadFileBytes(setup.path), package));
+    StoreChecksum(setup.path);
+    const std::string dest = OnSecondDrive(FreshFolder("wizard-bad-picture\\dest"));
+    const MachineState before = ReadMachineState(dest);
+
+    {
+        Wizard wizard(OnSecondDrive(setup.path));
+        EXPECT_EQ(Text(wizard.window), "Setup - My Product 1.05");
+        EXPECT_LT(PictureCoverage(wizard[WizardId::ImageInstall]), 0.2);
+        Screenshot(wizard.window, "wizard-bad-picture");
+        while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
+        EXPECT_GT(PictureCoverage(wizard[WizardId::ImageReady]), 0.2);
+        Click(wizard[WizardId::ButNext]);
+        wizard.WaitForPage(WizardId::Panel6);
+        ASSERT_EQ(wizard.Page(), WizardId::Panel6) << wizard.process.DescribeWindows();
+        EXPECT_LT(PictureCoverage(wizard[WizardId::ImageFinal]), 0.2);
+        SendMessageA(wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+        wizard.Press(WizardId::ButNext);
+        EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(dest + "a.txt"), "a");
+
+    Wizard uninstaller(dest + "Uninstall0.exe");
+    EXPECT_EQ(uninstaller.Page(), WizardId::PanelUninstall);
+    EXPECT_LT(PictureCoverage(uninstaller[WizardId::ImageUninstall]), 0.2);
+    EXPECT_EQ(ConfirmUninstall(uninstaller).back(), "Uninstall Successful.");
+    for (int i = 0; i < 200 && FileExists(dest + "Uninstall0.exe"); ++i) Sleep(50);
+    EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
 }
 
 TEST(Wizard, AnUninstallerShowsItsPageAndListsTheFilesInItsFolder) {
