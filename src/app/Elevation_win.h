@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Role.h"
+#include "package/Role.h"
 
 namespace kolvane {
 

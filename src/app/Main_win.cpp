@@ -7,13 +7,13 @@
 
 #include "app/Elevation_win.h"
 #include "app/LibrarySearch_win.h"
-#include "app/Role.h"
 #include "app/Startup_win.h"
 #include "builder/Create.h"
 #include "installer/ExitCodes.h"
 #include "installer/SilentLog_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/Role.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
 

@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "app/Role.h"
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "builder/SetupFiles_win.h"
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
+#include "package/Role.h"
 #include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"

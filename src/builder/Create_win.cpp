@@ -3,13 +3,13 @@
 #include <memory>
 #include <set>
 
-#include "app/Role.h"
-#include "app/Version.h"
 #include "builder/Create.h"
 #include "builder/CreateIds.h"
 #include "builder/FormatSize_win.h"
+#include "compiler/Version.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
+#include "package/Role.h"
 #include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "ui/Shell_win.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/Version.h"
 #include "compiler/Compiler_posix.h"
 #include "compiler/HostPaths.h"
 #include "compiler/PayloadPacker.h"
 #include "compiler/PosixFiles_posix.h"
+#include "compiler/Version.h"
 
 namespace kolvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/Role.h"
 #include "package/Markers.h"
+#include "package/Role.h"
 
 namespace kolvane {
 

@@ -1,10 +1,10 @@
 #include "compiler/SetupWriter.h"
 
 
-#include "app/Role.h"
 #include "iconchanger/IconChangerUnit.h"
 #include "package/CertificateTable.h"
 #include "package/Markers.h"
+#include "package/Role.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 

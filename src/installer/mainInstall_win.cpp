@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/Role.h"
 #include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
@@ -20,6 +19,7 @@
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/Role.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"

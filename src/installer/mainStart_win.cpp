@@ -2,13 +2,13 @@
 // and every page's text, for the setup and for the uninstaller.
 #include <windows.h>
 
-#include "app/Role.h"
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
+#include "package/Role.h"
 #include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"

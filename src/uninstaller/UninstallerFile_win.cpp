@@ -1,9 +1,9 @@
 // Writing the uninstaller during the installation: the setup's own image without its
 // packaged files, marked as the uninstaller, with its checksum and the setup's icon.
-#include "app/Role.h"
 #include "iconchanger/IconChangerUnit.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/Role.h"
 #include "ui/MessageBox_win.h"
 
 namespace kolvane {
