@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "builder/Create.h"
-#include "builder/ProjectNaming.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
+#include "script/ProjectNaming.h"
 #include "script/ProjectScript.h"
 #include "ui/Shell_win.h"
 

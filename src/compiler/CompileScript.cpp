@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "builder/ProjectNaming.h"
+#include "script/ProjectNaming.h"
 #include "script/ProjectRules.h"
 
 namespace kolvane {

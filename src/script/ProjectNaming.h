@@ -1,5 +1,6 @@
 #pragma once
-// Rules for the names and folders that the builder derives from what the author chose.
+// Rules for the names and folders derived from what the author chose, which the builder
+// window and the command-line compiler both apply.
 #include <string>
 #include <string_view>
 

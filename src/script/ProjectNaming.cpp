@@ -1,4 +1,4 @@
-#include "builder/ProjectNaming.h"
+#include "script/ProjectNaming.h"
 
 #include "script/PathParts.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "builder/ProjectNaming.h"
+#include "script/ProjectNaming.h"
 
 namespace kolvane {
 namespace {
