@@ -1,6 +1,7 @@
 #include "builder/SetupFiles_win.h"
 
 #include <memory>
+#include <vector>
 
 #include "compiler/ReplacingFile.h"
 #include "package/ExeMod.h"
@@ -34,6 +35,22 @@ class Win32TargetFolder : public TargetFolder {
     }
 
     void Remove(const std::string& name) noexcept override { RemoveFile(PathOf(name)); }
+
+    std::vector<std::string> Names() const override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(WidePath(PathOf("*")).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            // A name the code page cannot hold comes back with '?' and matches no name of ours.
+            char name[MAX_PATH * 2];
+            const int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name,
+                                                   sizeof name, nullptr, nullptr);
+            if (length > 1) names.emplace_back(name, static_cast<size_t>(length - 1));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
 
     std::string PathOf(const std::string& name) const override { return prefix_ + name; }
 

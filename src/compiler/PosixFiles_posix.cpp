@@ -1,5 +1,6 @@
 #include "compiler/PosixFiles_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "compiler/ReplacingFile.h"
 
@@ -98,6 +100,20 @@ class PosixTargetFolder : public TargetFolder {
     void Remove(const std::string& name) noexcept override {
         pendingFolder = -1;
         unlinkat(fd_.Get(), name.c_str(), 0);
+    }
+
+    std::vector<std::string> Names() const override {
+        std::vector<std::string> names;
+        // The listing reads through a descriptor of its own, which closedir closes.
+        const int listed = openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* folder = listed >= 0 ? fdopendir(listed) : nullptr;
+        if (!folder) {
+            if (listed >= 0) close(listed);
+            return names;
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> closing(folder, closedir);
+        while (const dirent* entry = readdir(folder)) names.emplace_back(entry->d_name);
+        return names;
     }
 
     std::string PathOf(const std::string& name) const override {

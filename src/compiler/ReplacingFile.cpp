@@ -1,6 +1,8 @@
 #include "compiler/ReplacingFile.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace kolvane {
 
@@ -9,17 +11,48 @@ namespace {
 // A longer target name is left out of the temporary name, which must stay a valid name too.
 constexpr size_t kLongestKeptName = 64;
 
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::string_view kAsideEnd = ".tmp.old";  // the temporary name's end, + ".old"
+
+// What temporary names for `name` begin with, in front of the process's number.
+std::string TemporaryStart(const std::string& name) {
+    return "." + (name.size() <= kLongestKeptName ? name : std::string("kolvane")) + ".";
+}
+
 // A hidden name (where a leading dot hides) beside `name`, that no other process takes at the
 // same time.
 std::string TemporaryName(const std::string& name) {
-    const std::string stem = name.size() <= kLongestKeptName ? name : "kolvane";
-    return "." + stem + "." + std::to_string(CurrentProcessNumber()) + ".tmp";
+    return TemporaryStart(name) + std::to_string(CurrentProcessNumber()) +
+           std::string(kTemporaryEnd);
+}
+
+// Whether `entry` is an earlier file set aside for `name` by any process: the temporary name
+// with ".old", the number in between nothing but digits.
+bool IsSetAside(std::string_view entry, const std::string& name) {
+    const std::string start = TemporaryStart(name);
+    if (entry.size() <= start.size() + kAsideEnd.size() || !entry.starts_with(start) ||
+        !entry.ends_with(kAsideEnd))
+        return false;
+    const std::string_view number =
+        entry.substr(start.size(), entry.size() - start.size() - kAsideEnd.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An earlier target that a running program held when it was set aside could not be removed
+// then; once that program has ended it can. Leftovers that stay are no reason to stop.
+void RemoveSetAsideFiles(TargetFolder& folder, const std::string& name) noexcept {
+    try {
+        for (const std::string& entry : folder.Names())
+            if (IsSetAside(entry, name) && folder.HoldsFile(entry)) folder.Remove(entry);
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target)
     : target_(OpenFolderOf(target)), temporary_(TemporaryName(target_.name)) {
+    RemoveSetAsideFiles(*target_.folder, target_.name);
     target_.folder->CreateNew(temporary_);
 }
 

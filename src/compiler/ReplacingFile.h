@@ -1,13 +1,16 @@
 #pragma once
 // A file that replaces `target` whole or not at all: written under a temporary name in the
 // target's folder and put in the target's place at the end. Until then the target stays as it
-// was; a file that is not committed is removed. The builder and the command-line compiler
-// write their setups this way, so that a compile that fails half-way leaves neither part of
-// a setup under the product's name nor an earlier setup spoilt.
+// was; a file that is not committed is removed. An earlier target is set aside under the
+// temporary name + ".old" and removed; one that a running program holds stays until it can
+// go, at the latest until the next file for the same target is written. The builder and the
+// command-line compiler write their setups this way, so that a compile that fails half-way leaves
+// neither part of a setup under the product's name nor an earlier setup spoilt.
 //
 // This file holds what the platforms share; each supplies the target's folder.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kolvane {
 
@@ -24,6 +27,8 @@ class TargetFolder {
     virtual bool HoldsFile(const std::string& name) const = 0;
     // Removes the file as far as it can; never throws.
     virtual void Remove(const std::string& name) noexcept = 0;
+    // The names of the entries in the folder; none when it cannot be read.
+    virtual std::vector<std::string> Names() const = 0;
     // The path under which the platform's file services reach the file.
     virtual std::string PathOf(const std::string& name) const = 0;
 };

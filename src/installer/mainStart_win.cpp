@@ -113,7 +113,8 @@ void TFormInstall::LoadPicture(char number, const std::string& extension, std::i
         std::string picture;
         // A picture that no decoder takes is a matter of looks, not damage: the checksum
         // tells damage. The page shows without it.
-        if (!ExtractSection(section, picture) || picture.empty() || !target->Assign(picture)) target->Clear();
+        if (!ExtractSection(section, picture) || picture.empty() || !target->Assign(picture))
+            target->Clear();
     }
 }
 

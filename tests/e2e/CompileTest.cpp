@@ -250,6 +250,30 @@ TEST(Compile, AFailedCompileLeavesTheEarlierSetupAsItWas) {
     EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
 }
 
+// A running setup's file can be renamed but not deleted: compiling over it sets it aside
+// under a hidden name, which must not stay for good once that setup has ended.
+TEST(Compile, ASetupThatRanDuringACompileLeavesNothingBehindAfterTheNext) {
+    CompilingBuilder builder("compile-over-running");
+    WriteFileBytes(builder.files + "a.txt", "a");
+    builder.Choose(BuilderId::ButInsert, builder.files, "\"a.txt\"");
+    Compile(builder);
+    {
+        Process running(builder.Setup());
+        HWND wizard = running.WaitForWindow("TFormInstall");
+        Compile(builder);
+        const std::vector<std::string> whileRunning = FilesIn(builder.out);
+        EXPECT_EQ(whileRunning.size(), 2u);
+        EXPECT_TRUE(whileRunning.front().starts_with(".My Product.exe.") &&
+                    whileRunning.front().ends_with(".tmp.old"))
+            << whileRunning.front();
+        PostMessageA(wizard, WM_CLOSE, 0, 0);
+        EXPECT_EQ(running.WaitForExit(), 0u);
+    }
+    Compile(builder);
+    EXPECT_EQ(FilesIn(builder.out), std::vector<std::string>{"My Product.exe"});
+    EXPECT_EQ(ReadFileBytes(builder.Setup()).substr(0, 3), "MZA");
+}
+
 TEST(Compile, AListedFileThatCompilingWritesIsNamedAndNothingIsWritten) {
     CompilingBuilder builder("compile-self");
     WriteFileBytes(builder.files + "a.txt", "a");

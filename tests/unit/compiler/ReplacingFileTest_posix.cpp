@@ -69,5 +69,39 @@ TEST_F(ReplacingFileIn, AFileNotCommittedOrThatCannotTakeThePlaceLeavesTheFolder
     EXPECT_EQ(iconchanger::ReadAll(dir_ / "Setup.exe/inside.txt"), "inside");
 }
 
+// An earlier setup that was running when it was replaced stays set aside under a hidden name
+// (here, where a running file can be removed, it is written by hand). The next file for the
+// same target removes every such name, and nothing else: whether it commits or not.
+TEST_F(ReplacingFileIn, RemovesEarlierSetAsideFilesOfItsTargetAndNothingElse) {
+    const std::map<std::string, std::string> kept{
+        {".Setup.exe.12.tmp", "another compile's file, still being written"},
+        {".Setup.exe.12a.tmp.old", "not a number"},
+        {".Setup.exe..tmp.old", "no number"},
+        {".Other.exe.12.tmp.old", "another setup's"},
+        {"Setup.exe.12.tmp.old", "not hidden"},
+        {".setup.exe.12.tmp.old", "another name, in another case"},
+        {".Setup.exe.12.tmp.old.txt", "a longer name"},
+    };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto& [name, bytes] : kept) Put(name, bytes);
+        Put("Setup.exe", "earlier");
+        Put(".Setup.exe.4711.tmp.old", "set aside while it ran");
+        Put(".Setup.exe.5.tmp.old", "and again");
+        fs::create_directories(dir_ / ".Setup.exe.6.tmp.old");
+        {
+            ReplacingFile file(Target());
+            Write(file, "new setup");
+            if (commit) file.Commit();
+        }
+        std::map<std::string, std::string> expected = kept;
+        expected["Setup.exe"] = commit ? "new setup" : "earlier";
+        expected[".Setup.exe.6.tmp.old"] = "<folder>";
+        EXPECT_EQ(Entries(), expected);
+    }
+}
+
 }  // namespace
 }  // namespace kolvane
