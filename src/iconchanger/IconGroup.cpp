@@ -5,6 +5,7 @@
 
 #include "iconchanger/IconChangerUnit.h"
 #include "iconchanger/PeImage.h"
+#include "package/AnsiText.h"
 
 namespace kolvane::iconchanger {
 

@@ -61,8 +61,4 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes);
 std::string TempFolder();
 uint32_t CurrentProcessId();
 
-// Conversions between the ANSI code page and UTF-16.
-std::u16string AnsiToWide(const std::string& text);
-std::string WideToAnsi(const std::u16string& text);
-
 }  // namespace kolvane::iconchanger

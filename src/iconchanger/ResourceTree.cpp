@@ -8,6 +8,7 @@
 
 #include "iconchanger/IconChangerUnit.h"
 #include "iconchanger/ImageLayout.h"
+#include "package/AnsiText.h"
 
 namespace kolvane::iconchanger {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "iconchanger/MappedFile.h"
+#include "package/AnsiText.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
@@ -49,7 +49,7 @@ std::optional<std::string> ShellFolder(const std::string& folderKind) {
 // which the caller no longer needs as it was.
 bool StartsTarget(IShellLinkA& link, IPersistFile& file, const std::string& linkPath,
                   const std::string& target) {
-    const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
+    const std::u16string widePath = AnsiToWide(linkPath);
     char stored[MAX_PATH] = "";
     return SUCCEEDED(file.Load(reinterpret_cast<const wchar_t*>(widePath.c_str()), STGM_READ)) &&
            SUCCEEDED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
@@ -87,7 +87,7 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
         // all users beside one for the current user alone: that one stays.
         if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target)) RemoveFile(linkPath);
     } else {
-        const std::u16string widePath = iconchanger::AnsiToWide(linkPath);
+        const std::u16string widePath = AnsiToWide(linkPath);
         file->Save(reinterpret_cast<const wchar_t*>(widePath.c_str()), FALSE);
     }
 }

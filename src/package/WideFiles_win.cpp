@@ -1,6 +1,6 @@
 #include "package/WideFiles_win.h"
 
-#include "iconchanger/MappedFile.h"
+#include "package/AnsiText.h"
 
 namespace kolvane {
 
@@ -10,12 +10,12 @@ namespace {
 constexpr size_t kShortPath = MAX_PATH - 12;
 
 std::wstring ToWide(std::string_view text) {
-    const std::u16string wide = iconchanger::AnsiToWide(std::string(text));
+    const std::u16string wide = AnsiToWide(std::string(text));
     return {reinterpret_cast<const wchar_t*>(wide.data()), wide.size()};
 }
 
 std::string ToAnsi(const std::wstring& text) {
-    return iconchanger::WideToAnsi({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+    return WideToAnsi({reinterpret_cast<const char16_t*>(text.data()), text.size()});
 }
 
 // Asks a system call that fills a buffer and tells the length it needs, until it fits.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "iconchanger/MappedFile.h"
+#include "package/AnsiText.h"
 #include "ui/Application_win.h"
 #include "ui/DisplayScale_win.h"
 
@@ -250,7 +250,7 @@ std::string ListBox::Item(int index) const {
     SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
-    return iconchanger::WideToAnsi(text);
+    return WideToAnsi(text);
 }
 
 void ListBox::Add(std::string_view text) {

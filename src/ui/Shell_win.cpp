@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "iconchanger/MappedFile.h"
+#include "package/AnsiText.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
@@ -73,7 +73,7 @@ std::string UserProgramsFolder() {
     if (FAILED(result))
         throw PlatformError("Cannot find the user's own programs folder. " +
                             SystemErrorText(static_cast<DWORD>(result)));
-    return iconchanger::WideToAnsi(path) + "\\Programs";
+    return WideToAnsi(path) + "\\Programs";
 }
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
@@ -101,7 +101,7 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
         if (SHGetPathFromIDListEx(chosen.get(), reinterpret_cast<wchar_t*>(path.data()),
                                   static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
             path.resize(std::char_traits<char16_t>::length(path.c_str()));
-            return iconchanger::WideToAnsi(path);
+            return WideToAnsi(path);
         }
     }
     return std::nullopt;
