@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/ShellRun_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
@@ -99,23 +100,7 @@ bool IsAdministrator() {
 }
 
 ElevatedRun StartWithRunAs(const std::string& file, const std::string& parameters) {
-    SHELLEXECUTEINFOA execute{};
-    execute.cbSize = sizeof execute;
-    // The caller decides what a failure means; the shell shows no box of its own.
-    execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
-    execute.lpVerb = "runas";
-    execute.lpFile = file.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExA(&execute)) return {GetLastError(), 0};
-    ElevatedRun run;
-    // Whoever started this process, an unattended deployment for one, learns the outcome.
-    if (execute.hProcess) {
-        WaitForSingleObject(execute.hProcess, INFINITE);
-        GetExitCodeProcess(execute.hProcess, &run.exitCode);
-        CloseHandle(execute.hProcess);
-    }
-    return run;
+    return StartAndWait("runas", file, parameters, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -123,7 +108,8 @@ ElevatedRun StartWithRunAs(const std::string& file, const std::string& parameter
 std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
                                            const ElevatedStarter& startElevated,
                                            const UserStarter& startAsUser) {
-    const std::string_view arguments = ArgumentsOf(start.commandLine);
+    const std::string arguments =
+        WithAbsoluteLogFile(ArgumentsOf(start.commandLine), start.startFolder);
     if (!NeedsElevation(start.role) || start.isAdministrator || start.ending ||
         IsElevatedRestart(arguments) || ForCurrentUser(arguments))
         return std::nullopt;
@@ -135,7 +121,7 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
     if (CreatePipe(&reader, &writer, nullptr, 0))
         mark += ":" + std::to_string(GetCurrentProcessId()) + "." +
                 std::to_string(reinterpret_cast<uintptr_t>(writer));
-    const std::string parameters = arguments.empty() ? mark : std::string(arguments) + " " + mark;
+    const std::string parameters = arguments.empty() ? mark : arguments + " " + mark;
     const ElevatedRun run = startElevated(start.executable, parameters);
     std::string program;
     if (reader) {
@@ -193,10 +179,11 @@ std::string_view ProgramArguments(std::string_view commandLine) {
     return arguments;
 }
 
-std::optional<int> RestartElevatedIfNeeded(Role role) {
+std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder) {
     if (!NeedsElevation(role)) return std::nullopt;
-    const ProcessStart start{role, IsAdministrator(), App().Terminated(), ExecutablePath(),
-                             GetCommandLineA()};
+    const ProcessStart start{
+        role,       IsAdministrator(), App().Terminated(), ExecutablePath(), GetCommandLineA(),
+        startFolder};
     return RestartElevatedIfNeeded(start, StartWithRunAs, [](const std::string& program) {
         ShellExecuteA(nullptr, nullptr, program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     });

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ShellRun_win.h"
 #include "package/Role.h"
 
 namespace kolvane {
@@ -27,14 +28,14 @@ struct ProcessStart {
     bool ending = false;      // start-up has already asked the program to end
     std::string executable;   // the running executable's path
     std::string commandLine;  // as the system reports it: the program, then its arguments
+    // The folder the program was started in, which a relative "/LOG=" file means; the
+    // copy starts elsewhere. Empty: the arguments are passed on as they stand.
+    std::string startFolder;
 };
 
 // How a start with an administrator's rights went: the system's error code (0 when the
 // copy ran; ERROR_CANCELLED when the user said no) and, when it ran, its exit code.
-struct ElevatedRun {
-    DWORD error = ERROR_SUCCESS;
-    DWORD exitCode = 0;
-};
+using ElevatedRun = ShellRun;
 
 // Starts `file` with `parameters`, asking for an administrator's rights, and waits for it.
 using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const std::string& parameters)>;
@@ -67,7 +68,7 @@ bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& progr
 bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle);
 
 // The same for the running process, through the shell's "runas" verb.
-std::optional<int> RestartElevatedIfNeeded(Role role);
+std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder);
 
 // The arguments behind the program's name, without the mark of a restarted copy.
 std::string_view ProgramArguments(std::string_view commandLine);

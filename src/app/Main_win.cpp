@@ -4,11 +4,13 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "app/Elevation_win.h"
 #include "app/LibrarySearch_win.h"
 #include "app/Startup_win.h"
 #include "builder/Create.h"
+#include "installer/DestinationFolder.h"
 #include "installer/ExitCodes.h"
 #include "installer/SilentLog_win.h"
 #include "installer/main.h"
@@ -26,7 +28,15 @@ constexpr char kDamagedMarker[] =
 
 int RunProgram() {
     App().Initialize();
-    RunStartupProtocol();
+    // A relative path on the command line means the folder the program was started in,
+    // which start-up leaves for the program's own.
+    const std::string startFolder = CurrentFolder();
+    const std::string commandArguments =
+        WithAbsoluteLogFile(ProgramArguments(GetCommandLineA()), startFolder);
+    const SetupArguments requested = ParseSetupArguments(commandArguments);
+    if (const std::optional<int> relaunched =
+            RunStartupProtocol(commandArguments, requested.silent))
+        return *relaunched;
     App().SetTitle("Kolvane Installer");
     LoadSelfImage();
     // The role is decided here, once: later changes of the marker in memory don't move it.
@@ -35,14 +45,19 @@ int RunProgram() {
         ShowMessageBox(kDamagedMarker, MessageKind::Error);
         return exit_codes::kDamagedProgram;
     }
-    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role)) return *exitCode;
+    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder))
+        return *exitCode;
     App().SetShowMainForm(role == Role::Builder);
-    const SetupArguments arguments =
-        role == Role::Builder ? SetupArguments{} : ParseSetupArguments(ProgramArguments(GetCommandLineA()));
+    const SetupArguments arguments = role == Role::Builder ? SetupArguments{} : requested;
     if (arguments.silent) RedirectMessageBoxes(SilentLog(arguments.logFile));
-
     // The start-up protocol may have handed the work to another copy already.
     const bool handedOver = App().Terminated();
+    if (role == Role::Installer && arguments.destination && !handedOver) {
+        if (const std::optional<std::string> refusal = DestinationRefusal(*arguments.destination)) {
+            ShowMessageBox(*refusal, MessageKind::Error);
+            return exit_codes::kDestinationRefused;
+        }
+    }
     TFormCreating formCreating;
     FormCreating = &formCreating;
     formCreating.Create();

@@ -5,8 +5,11 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "app/ShellRun_win.h"
+#include "installer/ExitCodes.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/WideFiles_win.h"
@@ -54,9 +57,12 @@ void Start(const std::string& file, const char* arguments = nullptr) {
 }
 
 // A program on a read-only medium runs from a copy on the Windows drive instead, in a
-// folder named like the file; a copy left by an earlier start is used as it is.
-void RelaunchFromWritableCopy(const std::string& self) {
-    if (!IsReadOnly(self) || ClearReadOnly(self)) return;
+// folder named like the file; a copy left by an earlier start is used as it is. The copy
+// gets this program's arguments. An unattended run waits for it and ends with its exit
+// code; otherwise this process ends at once.
+std::optional<int> RelaunchFromWritableCopy(const std::string& self, const std::string& arguments,
+                                            bool waitForCopy) {
+    if (!IsReadOnly(self) || ClearReadOnly(self)) return std::nullopt;
     const std::string name(FileNamePart(self));
     const std::string folder = std::string(1, WindowsDrive()) + ":\\" + name;
     const std::string copy = folder + "\\" + name;
@@ -65,8 +71,15 @@ void RelaunchFromWritableCopy(const std::string& self) {
         MakeFolder(folder);
         SaveSelfImage(copy);
     }
-    Start(copy);
     App().Terminate();
+    if (waitForCopy) {
+        const ShellRun run = StartAndWait("open", copy, arguments, SW_SHOW);
+        // A copy that could not be started did nothing: that is no success.
+        return run.error == ERROR_SUCCESS ? static_cast<int>(run.exitCode)
+                                          : exit_codes::kFileNotWritten;
+    }
+    Start(copy, arguments.c_str());
+    return std::nullopt;
 }
 
 // Running as the temporary copy: waits for the program named by `target` to end, puts
@@ -84,14 +97,16 @@ void ReplaceTarget(const std::string& target) {
 
 }  // namespace
 
-void RunStartupProtocol() {
+std::optional<int> RunStartupProtocol(const std::string& arguments, bool waitForRelaunch) {
     const std::string self = ExecutablePath();
     ChangeCurrentFolder(ExecutableFolder());
-    RelaunchFromWritableCopy(self);
+    const std::optional<int> relaunched =
+        RelaunchFromWritableCopy(self, arguments, waitForRelaunch);
     const std::string argument = FirstArgument();
     // Relative to the executable's folder, which is current now.
     if (argument == kRestartArgument) DeleteOnceReleased(kTemporaryCopy);
     if (AsciiUpper(FileNamePart(self)) == kTemporaryCopyUpper) ReplaceTarget(argument);
+    return relaunched;
 }
 
 }  // namespace kolvane

@@ -11,5 +11,6 @@ inline constexpr int kRegistryFailure = 3;
 inline constexpr int kDamagedSetup = 4;
 inline constexpr int kElevationRefused = 5;
 inline constexpr int kFilesLeft = 6;  // the uninstaller left files that are in use
+inline constexpr int kDestinationRefused = 7;  // "/D=" named no folder, or no full path
 
 }  // namespace kolvane::exit_codes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "installer/DestinationFolder.h"
 #include "script/PathParts.h"
 #include "script/ProjectScript.h"
 
@@ -54,8 +55,9 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
     }
 }
 
-void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state) {
-    state.DriveRoot = std::string(currentFolder.substr(0, kDrivePrefixLength));
+void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state,
+                         std::string_view fallbackRoot) {
+    state.DriveRoot = DriveRootOf(currentFolder, fallbackRoot);
     StripDrivePrefix(state.DestFolder);
 }
 
@@ -93,8 +95,7 @@ std::string ReadySummary(const InstallerState& state, std::string_view folderTex
 }
 
 std::string CurrentUserDestination(std::string_view userPrograms, std::string_view product) {
-    return std::string(userPrograms) + "\\" +
-           std::string(IsPlainFileName(product) ? product : "Program");
+    return std::string(userPrograms) + "\\" + ProductFolderName(product);
 }
 
 std::string BrowsedDestination(std::string_view chosenFolder, std::string_view project) {

@@ -42,8 +42,10 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
                       std::string_view currentFolder, InstallerState& state);
 
 // Puts the destination on the drive of `currentFolder`: `DriveRoot` becomes its first
-// three characters, and a drive prefix ("X:?") is cut from `DestFolder`.
-void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state);
+// three characters, and a drive prefix ("X:?") is cut from `DestFolder`. A current folder
+// without a drive letter (a network path) gives `fallbackRoot` instead.
+void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state,
+                         std::string_view fallbackRoot = "");
 
 struct InstalledFileList {
     std::vector<std::string> files;    // paths in the installation folder, in script order

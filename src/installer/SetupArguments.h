@@ -16,7 +16,7 @@ inline constexpr char kCurrentUserSwitch[] = "/CURRENTUSER";
 
 struct SetupArguments {
     bool silent = false;                     // "/S": no window; messages go to the log
-    std::optional<std::string> destination;  // "/D=FOLDER", the setup only
+    std::optional<std::string> destination;  // "/D=FOLDER", the setup only; without quotes
     std::string logFile;                     // "/LOG=FILE", quoted when it holds blanks
     // "/ALLUSERS" or "/CURRENTUSER", the later one when both are given; nothing when
     // neither is.
@@ -29,5 +29,11 @@ struct SetupArguments {
 // rest of the line, blanks included, as it must come last. Anything else is left alone: the
 // start-up protocol's own arguments keep their meaning, and unknown ones change nothing.
 SetupArguments ParseSetupArguments(std::string_view arguments);
+
+// The same arguments with each relative "/LOG=" file made absolute against `startFolder`,
+// the folder the program was started in, and quoted. The program makes its own folder
+// current, and a copy it restarts starts in another folder still: the log must stay where
+// its starter meant it. Everything else is left as it was written.
+std::string WithAbsoluteLogFile(std::string_view arguments, std::string_view startFolder);
 
 }  // namespace kolvane

@@ -124,6 +124,8 @@ private:
     bool PackedFilesIntact() const;
     // What the entry in the list of installed programs says about this installation.
     InstalledProduct DescribeInstallation(const std::string& uninstaller) const;
+    // Proposes `folder`, or the product's own folder inside it when every product shares
+    // it (a drive root, the system's folder for programs).
     void UseDestination(const std::string& folder);
     void StartInstalledApplication();
 
@@ -156,5 +158,9 @@ private:
 };
 
 extern TFormInstall* FormInstall;
+
+// The root of the drive that holds Windows, such as "C:\": the drive a setup proposes
+// when it runs from a network path, which has none.
+std::string SystemDriveRoot();
 
 }  // namespace kolvane

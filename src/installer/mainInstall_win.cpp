@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "installer/DestinationFolder.h"
 #include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
@@ -24,6 +25,7 @@
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
+#include "ui/Shell_win.h"
 
 namespace kolvane {
 
@@ -285,7 +287,10 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
                          State.Manuf + " File");
 }
 
-void TFormInstall::UseDestination(const std::string& folder) {
+void TFormInstall::UseDestination(const std::string& proposed) {
+    std::vector<std::string> shared = SystemProgramFolders();
+    if (Arguments.Scope() == InstallScope::CurrentUser) shared.push_back(UserProgramsFolder());
+    const std::string folder = InstallFolderFor(proposed, State.Product, shared);
     const bool onDrive = folder.size() >= 2 && folder[1] == ':';
     State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
     State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;

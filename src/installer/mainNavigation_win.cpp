@@ -153,8 +153,10 @@ void TFormInstall::ButBrowserClick() {
         BrowseForFolder(Handle(), "Choose Project Folder", EditFolder.Text());
     if (!chosen) return;
     State.DestFolder = BrowsedDestination(*chosen, State.Project);
-    // The drive is the current folder's, whatever drive was chosen.
-    EditFolder.SetText(CurrentFolder().substr(0, 3) + State.DestFolder);
+    // The drive is the destination's, whatever drive was chosen: the one the setup runs
+    // from unless "/D=" named another. A network path given with "/D=" has none.
+    if (State.DriveRoot.empty()) State.DriveRoot = SystemDriveRoot();
+    EditFolder.SetText(State.DriveRoot + State.DestFolder);
     ShowReadySummary();
 }
 

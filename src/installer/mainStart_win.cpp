@@ -66,6 +66,10 @@ void WriteScriptCopy(const std::string& script, const std::string& path) {
 
 }  // namespace
 
+std::string SystemDriveRoot() {
+    return std::string(1, WindowsDrive()) + ":\\";
+}
+
 void TFormInstall::FormCreate() {
     // In the builder role the image is left as the builder's start-up load made it: the
     // pictures and license of the project loaded at start must reach its setups.
@@ -213,15 +217,13 @@ void TFormInstall::ComposeInstallerTexts() {
                      "Click Install to continue with the installation, or click Back if you want change any "
                      "settings.\r\n");
 
-    PlaceOnCurrentDrive(CurrentFolder(), State);
-    if (Arguments.destination) {
+    PlaceOnCurrentDrive(CurrentFolder(), State, SystemDriveRoot());
+    if (Arguments.destination)
         UseDestination(*Arguments.destination);
-    } else if (Arguments.Scope() == InstallScope::CurrentUser) {
+    else if (Arguments.Scope() == InstallScope::CurrentUser)
         UseDestination(CurrentUserDestination(UserProgramsFolder(), State.Product));
-    } else {
-        EditFolder.SetText(State.DriveRoot + State.DestFolder);
-        ShowReadySummary();
-    }
+    else
+        UseDestination(State.DriveRoot + State.DestFolder);
 
     ComposeHeading(RichEditInstallMenu, "Installing",
                    "Please wait while Setup installs " + product + " on your computer." + kLineBreak);

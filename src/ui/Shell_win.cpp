@@ -76,6 +76,20 @@ std::string UserProgramsFolder() {
     return WideToAnsi(path) + "\\Programs";
 }
 
+std::vector<std::string> SystemProgramFolders() {
+    std::vector<std::string> folders;
+    for (const int kind : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
+        char folder[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathA(nullptr, kind, nullptr, SHGFP_TYPE_CURRENT, folder)))
+            folders.emplace_back(folder);
+    }
+    // A 32-bit program is told the 32-bit folder for both: the 64-bit one comes from here.
+    char native[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("ProgramW6432", native, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) folders.emplace_back(native);
+    return folders;
+}
+
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
                                            const std::string& initialFolder) {
     std::string initial = initialFolder;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kolvane {
 
@@ -27,6 +28,10 @@ HIMAGELIST SystemSmallImages();
 // "%LOCALAPPDATA%\Programs", without a trailing backslash. Throws PlatformError when the
 // system does not tell where the user's local application data lie.
 std::string UserProgramsFolder();
+
+// The system's folders for programs, "C:\Program Files" and the 32-bit one beside it,
+// each as the system names it; a folder the system does not tell is left out.
+std::vector<std::string> SystemProgramFolders();
 
 // Opens a web page in the default browser.
 void OpenUrl(const std::string& url);

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "Driver.h"
+#include "MachineState.h"
+#include "SetupMaker.h"
 #include "support/RemoveTree_win.h"
 
 namespace kolvane::e2e {
@@ -103,6 +105,59 @@ TEST_F(ReadOnlyMedium, TemporaryCopyReportsATargetItCannotReplace) {
     Press(box);
     EXPECT_EQ(process.WaitForExit(), 1u);
     EXPECT_TRUE(Holds(program_, image));
+}
+
+// A setup on the medium, put there through the folder the mount shows, and the copy that
+// it runs from; both gone again when the test ends.
+struct SetupOnMedium {
+    SetupOnMedium(const std::string& medium, const std::string& setup)
+        : onMedium(medium + ":\\" + kName), copyFolder(std::string("C:\\") + kName) {
+        std::string root =
+            std::string("Z:") + std::getenv("KOLVANE_MEDIUM_ROOT") + "/source/" + kName;
+        for (char& c : root) c = c == '/' ? '\\' : c;
+        source = root;
+        testing_support::RemoveTree(copyFolder);
+        WriteFileBytes(source, ReadFileBytes(setup));
+        // Wine takes the read-only attribute from the mode bits, which this sets.
+        SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    ~SetupOnMedium() {
+        EndProcessesRunning(copyFolder + "\\" + kName);
+        testing_support::RemoveTree(copyFolder);
+        SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(source.c_str());
+    }
+    static constexpr char kName[] = "kolvane-medium-setup.exe";
+    std::string onMedium, copyFolder, source;
+};
+
+// Unattended from the medium: the copy it runs from gets the same switches, with the log
+// where the setup was started, and the setup ends with the copy's exit code.
+TEST_F(ReadOnlyMedium, AnUnattendedSetupRunsItsCopyWithItsSwitchesAndEndsWithItsResult) {
+    if (!std::getenv("KOLVANE_MEDIUM_ROOT")) GTEST_SKIP() << "KOLVANE_MEDIUM_ROOT is not set";
+    Project project;
+    project.files = {{"a.txt", "a"}, {"b.txt", "b"}};
+    project.startMenu = project.desktop = false;
+    const SetupOnMedium setup(program_.substr(0, 1), MakeSetup("medium-setup", project).path);
+    ASSERT_TRUE(IsReadOnly(setup.onMedium));
+    const std::string start = FreshFolder("medium-setup\\start");
+    const std::string dest = OnSecondDrive(FreshFolder("medium-setup\\dest"));
+    DeleteRegistryKey(
+        HKEY_LOCAL_MACHINE,
+        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid);
+    const MachineState before = ReadMachineState(dest);
+
+    Process refused(setup.onMedium, "/S /LOG=setup.log /D=apps", start);
+    EXPECT_EQ(RunUnseen(refused), 7u);
+    const std::string logged = ReadFileBytes(start + "setup.log");
+    EXPECT_NE(logged.find("\"apps\" given with /D= is not a full path"), std::string::npos)
+        << logged;
+    Process installs(setup.onMedium, "/S /D=" + dest, start);
+    EXPECT_EQ(RunUnseen(installs), 0u);
+    EXPECT_EQ(ReadFileBytes(dest + "b.txt"), "b");
+    EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S"), 0u);
+    for (int i = 0; i < 200 && !FilesIn(dest).empty(); ++i) Sleep(50);
+    EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
 }
 
 TEST(Startup, ReadOnlyFileOnWritableStorageIsMadeWritableAndRuns) {

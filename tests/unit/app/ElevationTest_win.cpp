@@ -87,7 +87,7 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
         SCOPED_TRACE(c.name);
         std::optional<std::string> asked;
         std::string file;
-        const ProcessStart start{c.role, c.isAdministrator, c.ending, kSetup, c.commandLine};
+        const ProcessStart start{c.role, c.isAdministrator, c.ending, kSetup, c.commandLine, ""};
         const std::optional<int> ends = RestartElevatedIfNeeded(
             start,
             [&](const std::string& executable, const std::string& parameters) {
@@ -116,6 +116,24 @@ TEST(Elevation, TheProgramsArgumentsLeaveOutTheRestartMark) {
     EXPECT_FALSE(StartedElevated("setup.exe"));
 }
 
+// The copy with the rights starts in another folder: a relative log must reach it as the
+// file the user meant, in the folder the setup was started in.
+TEST(Elevation, TheCopyGetsARelativeLogFileMadeAbsolute) {
+    const std::string quoted = std::string("\"") + kSetup + "\"";
+    const ProcessStart start{
+        Role::Installer, false, false, kSetup, quoted + " /S /LOG=logs\\setup.log /D=C:\\My App",
+        "D:\\deploy"};
+    std::string asked;
+    RestartElevatedIfNeeded(
+        start,
+        [&](const std::string&, const std::string& parameters) {
+            asked = WithoutChannel(parameters);
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [](const std::string&) {});
+    EXPECT_EQ(asked, "/S \"/LOG=D:\\deploy\\logs\\setup.log\" /D=C:\\My App /elevated");
+}
+
 // Wine grants every program an administrator's rights, so no setup restarts itself there
 // and "Finish" runs in the copy the user started. Here the stand-in for the prompt plays
 // the restarted copy: its "Finish" hands the application over instead of starting it, and
@@ -124,7 +142,7 @@ TEST(
     Elevation,
     WineNeverRestarts_SoTheSeamShowsTheApplicationStartsWithTheUsersRightsAfterTheElevatedCopyEnds) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
-    const ProcessStart start{Role::Installer, false, false, kSetup, quoted + " /D=C:\\My App"};
+    const ProcessStart start{Role::Installer, false, false, kSetup, quoted + " /D=C:\\My App", ""};
     std::vector<std::string> started;
     bool copyEnded = false;
     const std::optional<int> ends = RestartElevatedIfNeeded(
@@ -167,7 +185,7 @@ TEST(
 // the starting copy (this process) and then ends: the pipe stays open.
 TEST(Elevation, TheCopyWithTheRightsSharesAHandleThatTheStartingCopyHolds) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
-    const ProcessStart start{Role::Uninstaller, false, false, kSetup, quoted + " /S"};
+    const ProcessStart start{Role::Uninstaller, false, false, kSetup, quoted + " /S", ""};
     auto pipeEnded = [](HANDLE reader) { return !PeekNamedPipe(reader, nullptr, 0, nullptr, nullptr, nullptr); };
     RestartElevatedIfNeeded(
         start,
