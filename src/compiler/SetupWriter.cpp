@@ -1,9 +1,9 @@
 #include "compiler/SetupWriter.h"
 
-
 #include "iconchanger/IconChangerUnit.h"
 #include "package/CertificateTable.h"
 #include "package/Markers.h"
+#include "package/PeChecksum.h"
 #include "package/Role.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
@@ -31,7 +31,7 @@ class PackageAppender {
 
     void Append(const char* bytes, size_t length) {
         // Summed first: a source that cannot deliver its bytes fails here, before the write.
-        tailSum_ += iconchanger::WordSum(reinterpret_cast<const uint8_t*>(bytes), length_, length);
+        tailSum_ += WordSum(reinterpret_cast<const uint8_t*>(bytes), length_, length);
         length_ += length;
         if (gathered_.size() + length > kGathered) WriteGathered();
         if (length >= kGathered)
@@ -62,7 +62,7 @@ class PackageAppender {
     // The checksum now covers the whole file.
     void Finish() {
         WriteGathered();
-        iconchanger::StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_,
+        StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_,
                                    tailSum_);
         file_.RewriteStart(head_);
     }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "iconchanger/IconChangerUnit.h"
-#include "iconchanger/PeImage.h"
 #include "package/AnsiText.h"
+#include "package/PeImage.h"
 
 namespace kolvane::iconchanger {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "iconchanger/PeImage.h"
+#include "package/PeImage.h"
 
 namespace kolvane::iconchanger {
 
@@ -33,6 +33,9 @@ inline Extent Span(uint64_t start, uint64_t length) {
 // loader takes them.
 Extent SectionFileData(const ByteRange& view, const PeHeaders& pe, unsigned index);
 Extent SectionMemory(const ByteRange& view, const PeHeaders& pe, unsigned index);
+
+// The first section whose VirtualAddress equals the resource directory's, if any.
+std::optional<unsigned> FindResourceSection(const ByteRange& view, const PeHeaders& pe);
 
 // Where the file data of the last section in the file ends; appended data starts there.
 uint64_t SectionDataEnd(const ByteRange& view, const PeHeaders& pe);

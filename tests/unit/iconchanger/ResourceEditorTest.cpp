@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "iconchanger/PeImage.h"
+#include "package/PeChecksum.h"
+#include "package/PeImage.h"
 #include "unit/iconchanger/IconChangerTestSupport.h"
 
 namespace kolvane::iconchanger {

@@ -15,22 +15,27 @@ void PutU32(std::string& bytes, uint64_t at, uint32_t value) {
 }
 
 TEST(CertificateTable, IsCutOutAndItsDirectoryClearedLeavingEverythingElse) {
-    for (bool pe32Plus : {false, true}) {
-        testing::PeLayout layout;
-        layout.pe32Plus = pe32Plus;
-        layout.appended = "SO!#SCRIPTFILE0\xB6script\r\nEO!#SCRIPTFILE0";
-        const std::string unsigned_ = testing::BuildPe(layout);
-        const std::string table(0x340, '\xC7');
-        std::string signed_ = unsigned_ + table;
-        PutU32(signed_, SecurityEntry(signed_, pe32Plus), static_cast<uint32_t>(unsigned_.size()));
-        PutU32(signed_, SecurityEntry(signed_, pe32Plus) + 4, static_cast<uint32_t>(table.size()));
+    // A package longer than the headers' reach puts the table far behind them.
+    for (const size_t payload : {size_t{6}, size_t{200} << 10})
+        for (bool pe32Plus : {false, true}) {
+            testing::PeLayout layout;
+            layout.pe32Plus = pe32Plus;
+            layout.appended =
+                "SO!#SCRIPTFILE0\xB6" + std::string(payload, 's') + "\r\nEO!#SCRIPTFILE0";
+            const std::string unsigned_ = testing::BuildPe(layout);
+            const std::string table(0x340, '\xC7');
+            std::string signed_ = unsigned_ + table;
+            PutU32(signed_, SecurityEntry(signed_, pe32Plus),
+                   static_cast<uint32_t>(unsigned_.size()));
+            PutU32(signed_, SecurityEntry(signed_, pe32Plus) + 4,
+                   static_cast<uint32_t>(table.size()));
 
-        PackageImage image(signed_);
-        EXPECT_TRUE(DropCertificateTable(image));
-        EXPECT_EQ(image.ToString(), unsigned_);
-        EXPECT_FALSE(DropCertificateTable(image)) << "a second time finds none";
-        EXPECT_EQ(image.ToString(), unsigned_);
-    }
+            PackageImage image(signed_);
+            EXPECT_TRUE(DropCertificateTable(image));
+            EXPECT_EQ(image.ToString(), unsigned_);
+            EXPECT_FALSE(DropCertificateTable(image)) << "a second time finds none";
+            EXPECT_EQ(image.ToString(), unsigned_);
+        }
 }
 
 TEST(CertificateTable, ADirectoryPointingOutsideTheFileIsClearedOnly) {

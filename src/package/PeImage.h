@@ -1,13 +1,13 @@
 #pragma once
-// Bounds-checked little-endian access to mapped PE files and the header positions the
-// resource editor uses. Every read and write checks its range; a miss throws
-// MalformedImage, which the public functions turn into a failure.
+// Bounds-checked little-endian access to PE files in memory, and where their headers and
+// records stand: the one reader of PE headers for the resource editor, the checksum and the
+// certificate table. Every read and write checks its range; a miss throws MalformedImage,
+// which each caller turns into its own failure.
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
-namespace kolvane::iconchanger {
+namespace kolvane {
 
 struct MalformedImage : std::runtime_error {
     MalformedImage() : std::runtime_error("malformed executable image") {}
@@ -113,11 +113,12 @@ struct PeHeaders {
 // lies inside the view. Throws MalformedImage otherwise.
 PeHeaders FindPeHeaders(const ByteRange& view);
 
-// The first section whose VirtualAddress equals the resource directory's, if any.
-std::optional<unsigned> FindResourceSection(const ByteRange& view, const PeHeaders& pe);
+// The leading bytes of a file that hold the headers of any program the builder writes:
+// who reads the headers of a long file in pieces looks no further for them.
+inline constexpr uint64_t kPeHeadLength = 64 * 1024;
 
 inline uint64_t AlignUp(uint64_t n, uint32_t a) {
     return (n + a - 1) / a * a;
 }
 
-}  // namespace kolvane::iconchanger
+}  // namespace kolvane
