@@ -19,6 +19,14 @@ namespace {
 constexpr size_t kImageBytes = size_t{256} << 20;
 constexpr int kSlots = 65;
 
+// The time per project file of the package, which every run reports: reporters that print
+// one table (CSV) need the same counters in each run.
+void CountPerFile(benchmark::State& state, int files) {
+    state.counters["per file"] = benchmark::Counter(
+        static_cast<double>(files) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const std::string& SetupImage() {
     static const std::string image = [] {
         std::mt19937_64 random(1);
@@ -54,6 +62,7 @@ void ExtractAllSlots(benchmark::State& state) {
             benchmark::DoNotOptimize(data.data());
         }
     }
+    CountPerFile(state, kSlots);
 }
 
 void DeleteAllFileSections(benchmark::State& state) {
@@ -70,6 +79,7 @@ void DeleteAllFileSections(benchmark::State& state) {
         image.Clear();  // freeing is not part of the deletions
         state.ResumeTiming();
     }
+    CountPerFile(state, kSlots);
 }
 
 void CopyImage(benchmark::State& state) {
@@ -79,6 +89,7 @@ void CopyImage(benchmark::State& state) {
         std::memcpy(copy.data(), image.data(), image.size());
         benchmark::ClobberMemory();
     }
+    CountPerFile(state, kSlots);
 }
 
 // What loading adds to reading the file: finding every marker once.
@@ -93,6 +104,7 @@ void IndexImage(benchmark::State& state) {
         image.Clear();
         state.ResumeTiming();
     }
+    CountPerFile(state, kSlots);
 }
 
 // Loading an image that refers to a file (the program's own, at start) against reading
@@ -117,6 +129,7 @@ void ReadSetupFile(benchmark::State& state) {
         }
         std::fclose(file);
     }
+    CountPerFile(state, kSlots);
 }
 
 void LoadSetupFile(benchmark::State& state) {
@@ -125,6 +138,7 @@ void LoadSetupFile(benchmark::State& state) {
         PackageImage image(OpenFileSource(path));
         benchmark::DoNotOptimize(image.Size());
     }
+    CountPerFile(state, kSlots);
 }
 
 // The builder after loading a project at start: each file is a section appended on its own,
@@ -146,9 +160,7 @@ void RemoveLoadedSlots(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(image.Size());
     }
-    state.counters["per file"] = benchmark::Counter(
-        static_cast<double>(files) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerFile(state, files);
 }
 
 BENCHMARK(ReadSetupFile)->Unit(benchmark::kMillisecond);
