@@ -34,8 +34,7 @@ int RunProgram() {
     const std::string commandArguments =
         WithAbsoluteLogFile(ProgramArguments(GetCommandLineA()), startFolder);
     const SetupArguments requested = ParseSetupArguments(commandArguments);
-    if (const std::optional<int> relaunched =
-            RunStartupProtocol(commandArguments, requested.silent))
+    if (const std::optional<int> relaunched = RunStartupProtocol(commandArguments, requested))
         return *relaunched;
     App().SetTitle("Kolvane Installer");
     LoadSelfImage();

@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "app/RelaunchCopy_win.h"
 #include "app/ShellRun_win.h"
 #include "installer/ExitCodes.h"
+#include "installer/SilentLog_win.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/WideFiles_win.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
+#include "ui/MessageBox_win.h"
 
 namespace kolvane {
 namespace {
@@ -51,28 +54,41 @@ void DeleteOnceReleased(const std::string& path) {
     }
 }
 
-// The result is not looked at: a start that fails ends this process all the same.
+// The result is not looked at: a start that fails ends this process all the same. It
+// returns once the program has started, not while the shell may still be starting it.
 void Start(const std::string& file, const char* arguments = nullptr) {
-    ShellExecuteA(nullptr, "open", file.c_str(), arguments, nullptr, SW_SHOW);
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof execute;
+    execute.fMask = SEE_MASK_NOASYNC;
+    execute.lpVerb = "open";
+    execute.lpFile = file.c_str();
+    execute.lpParameters = arguments;
+    execute.nShow = SW_SHOW;
+    ShellExecuteExA(&execute);
 }
 
 // A program on a read-only medium runs from a copy on the Windows drive instead, in a
-// folder named like the file; a copy left by an earlier start is used as it is. The copy
-// gets this program's arguments. An unattended run waits for it and ends with its exit
-// code; otherwise this process ends at once.
+// folder named like the file, which later starts use again. The copy gets this program's
+// arguments. An unattended run waits for it and ends with its exit code; otherwise this
+// process ends at once. A copy that cannot be made this program's starts nothing: the
+// run says so (in its log when unattended) and ends.
 std::optional<int> RelaunchFromWritableCopy(const std::string& self, const std::string& arguments,
-                                            bool waitForCopy) {
+                                            const SetupArguments& requested) {
     if (!IsReadOnly(self) || ClearReadOnly(self)) return std::nullopt;
     const std::string name(FileNamePart(self));
     const std::string folder = std::string(1, WindowsDrive()) + ":\\" + name;
     const std::string copy = folder + "\\" + name;
-    if (!FileExists(copy)) {
-        // A folder that cannot be made shows as the error of writing the copy.
-        MakeFolder(folder);
-        SaveSelfImage(copy);
+    // Held until the copy has started, and while an unattended run waits for it.
+    std::optional<HeldCopy> held;
+    try {
+        held = HoldCopyOfSelf(folder, copy);
+    } catch (const PlatformError& error) {
+        if (requested.silent) RedirectMessageBoxes(SilentLog(requested.logFile));
+        ShowMessageBox(error.what(), MessageKind::Error);
+        return exit_codes::kFileNotWritten;
     }
     App().Terminate();
-    if (waitForCopy) {
+    if (requested.silent) {
         const ShellRun run = StartAndWait("open", copy, arguments, SW_SHOW);
         // A copy that could not be started did nothing: that is no success.
         return run.error == ERROR_SUCCESS ? static_cast<int>(run.exitCode)
@@ -97,11 +113,11 @@ void ReplaceTarget(const std::string& target) {
 
 }  // namespace
 
-std::optional<int> RunStartupProtocol(const std::string& arguments, bool waitForRelaunch) {
+std::optional<int> RunStartupProtocol(const std::string& arguments,
+                                      const SetupArguments& requested) {
     const std::string self = ExecutablePath();
     ChangeCurrentFolder(ExecutableFolder());
-    const std::optional<int> relaunched =
-        RelaunchFromWritableCopy(self, arguments, waitForRelaunch);
+    const std::optional<int> relaunched = RelaunchFromWritableCopy(self, arguments, requested);
     const std::string argument = FirstArgument();
     // Relative to the executable's folder, which is current now.
     if (argument == kRestartArgument) DeleteOnceReleased(kTemporaryCopy);

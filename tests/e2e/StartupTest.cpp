@@ -19,6 +19,24 @@ constexpr char kBuilderClass[] = "TFormCreating";
 // Bytes behind the image tell a replaced program file from the one it replaced.
 constexpr char kNewImageTail[] = "-- a newer image of the program --";
 
+// A write time no program writing the file now would give it.
+constexpr uint64_t kLongAgo = 125000000000000000;  // in 1997
+
+void SetWriteTime(const std::string& path, uint64_t time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const FILETIME when{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &when)) << path;
+    CloseHandle(file);
+}
+
+uint64_t WriteTimeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Lower(std::string text) {
@@ -50,6 +68,16 @@ void ExpectBuilderStartedFrom(const std::string& path) {
     CloseBuilder(started, builder);
 }
 
+// Whether a builder window shows within a second, as one that a start began would.
+bool AnyBuilderShows() {
+    try {
+        WaitForAnyWindow(kBuilderClass, std::chrono::seconds(1));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 // The program file, mode 0444, on a read-only mount that the test run shows as a drive,
 // and the folder on drive C that its copy goes to: removed before and after each test.
 class ReadOnlyMedium : public testing::Test {
@@ -61,6 +89,7 @@ protected:
             GTEST_SKIP() << "KOLVANE_MEDIUM_DRIVE and KOLVANE_MEDIUM_FILE are not set";
         program_ = std::string(drive) + ":\\" + file;
         if (!FileExists(program_)) GTEST_SKIP() << "no read-only medium: mounting it takes root";
+        name_ = file;
         copyFolder_ = std::string("C:\\") + file;
         copy_ = copyFolder_ + "\\" + file;
         testing_support::RemoveTree(copyFolder_);
@@ -72,25 +101,79 @@ protected:
         testing_support::RemoveTree(copyFolder_);
     }
 
-    std::string program_, copyFolder_, copy_;
+    std::string program_, name_, copyFolder_, copy_;
 };
 
-TEST_F(ReadOnlyMedium, FirstStartWritesACopyAndLaterStartsReuseIt) {
+// The copy it runs from holds this program's image: the first start writes it, a later
+// start uses it as it is, and another program found in its place (anyone may make the
+// folder in the drive's root) is replaced before anything starts.
+TEST_F(ReadOnlyMedium, RunsFromACopyThatHoldsItsOwnImage) {
     const std::string image = ReadFileBytes(program_);
     ASSERT_TRUE(IsReadOnly(program_));
-    Process first(program_);
-    EXPECT_EQ(first.WaitForExit(), 0u);
-    EXPECT_TRUE(Holds(copy_, image));
-    ExpectBuilderStartedFrom(copy_);
-
-    // The copy found there is started as it is, even one of another program of that name.
-    const std::string other = image + kNewImageTail;
-    WriteFileBytes(copy_, other);
-    Process second(program_);
-    EXPECT_EQ(second.WaitForExit(), 0u);
-    ExpectBuilderStartedFrom(copy_);
-    EXPECT_TRUE(Holds(copy_, other));
+    struct Case {
+        const char* found;
+        std::optional<std::string> bytes;
+    };
+    for (const Case& c : {Case{"no copy", std::nullopt}, Case{"this image", image},
+                          Case{"another program", image + kNewImageTail}}) {
+        SCOPED_TRACE(c.found);
+        testing_support::RemoveTree(copyFolder_);
+        if (c.bytes) {
+            CreateDirectoryA(copyFolder_.c_str(), nullptr);
+            WriteFileBytes(copy_, *c.bytes);
+            SetWriteTime(copy_, kLongAgo);
+        }
+        Process start(program_);
+        EXPECT_EQ(start.WaitForExit(), 0u);
+        ExpectBuilderStartedFrom(copy_);
+        EXPECT_TRUE(Holds(copy_, image));
+        EXPECT_EQ(WriteTimeOf(copy_) == kLongAgo, c.bytes == image) << "rewritten or not";
+    }
     EXPECT_TRUE(Holds(program_, image));
+}
+
+// A copy that cannot be made this program's starts nothing: the run says so, in its log
+// when unattended, ends with exit code 2 and leaves what it found as it was.
+TEST_F(ReadOnlyMedium, ACopyThatCannotBeReplacedStartsNothing) {
+    const std::string planted = ReadFileBytes(program_) + kNewImageTail;
+    const std::string log = FreshFolder("startup-medium-refused") + "start.log";
+    struct Case {
+        const char* what;
+        bool folderIsAFile;
+        bool silent;
+    };
+    for (const Case& c :
+         {Case{"copy held open", false, false}, Case{"copy held open, unattended", false, true},
+          Case{"folder is a file", true, false}}) {
+        SCOPED_TRACE(c.what);
+        testing_support::RemoveTree(copyFolder_);
+        const std::string occupied = c.folderIsAFile ? copyFolder_ : copy_;
+        if (!c.folderIsAFile) CreateDirectoryA(copyFolder_.c_str(), nullptr);
+        WriteFileBytes(occupied, planted);
+        SetWriteTime(occupied, kLongAgo);
+        // Readable by others, as a running program is, but neither writable nor deletable.
+        HANDLE held = CreateFileA(occupied.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Process start(program_, c.silent ? "/S /LOG=" + log : "");
+        if (c.silent) {
+            EXPECT_EQ(RunUnseen(start), 2u);
+            EXPECT_NE(Lower(ReadFileBytes(log)).find(Lower(copy_)), std::string::npos);
+        } else {
+            const MessageBoxSeen box = WaitForMessageBox(start);
+            EXPECT_NE(Lower(box.text).find(Lower(copy_)), std::string::npos) << box.text;
+            Press(box);
+            EXPECT_EQ(start.WaitForExit(), 2u);
+        }
+        EXPECT_FALSE(AnyBuilderShows());
+        CloseHandle(held);
+        EXPECT_TRUE(Holds(occupied, planted));
+        EXPECT_EQ(WriteTimeOf(occupied), kLongAgo);
+        if (!c.folderIsAFile) {
+            EXPECT_EQ(FilesIn(copyFolder_ + "\\"), std::vector<std::string>{name_});
+        }
+        DeleteFileA(copyFolder_.c_str());
+    }
 }
 
 // A file whose read-only attribute cannot be cleared never becomes deletable: the

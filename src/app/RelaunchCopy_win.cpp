@@ -1,0 +1,93 @@
+#include "app/RelaunchCopy_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "package/ExeMod.h"
+#include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
+
+namespace kolvane {
+namespace {
+
+// Whether `handle` is the folder or the file itself (`folder` says which) and no link.
+bool IsPlain(const FileHandle& handle, bool folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.Get(), &info)) return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    return ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+}
+
+// Readable by all, writable and deletable by none: the loader opens a program to read and
+// execute it, which this share mode allows, and nothing can change it meanwhile.
+FileHandle OpenHeld(const std::string& copy) {
+    return FileHandle(OpenPath(copy, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN));
+}
+
+// Whether the plain file behind `file`, read from its start, is this program's image byte
+// for byte.
+bool HoldsSelfImage(const FileHandle& file) {
+    LARGE_INTEGER size{};
+    if (!IsPlain(file, false) || !GetFileSizeEx(file.Get(), &size) ||
+        static_cast<uint64_t>(size.QuadPart) != SelfImage.Size())
+        return false;
+    std::string read;
+    bool same = true;
+    SelfImage.ForEachChunk([&](const char* bytes, size_t length) {
+        if (!same) return;
+        read.resize(length);
+        DWORD got = 0;
+        same = ReadFile(file.Get(), read.data(), static_cast<DWORD>(length), &got, nullptr) &&
+               got == length && std::memcmp(read.data(), bytes, length) == 0;
+    });
+    return same;
+}
+
+// A new file only: whatever had the name before is gone, so nothing that a link or a
+// second name leads to is written. A copy cut short does not stay.
+void WriteNewCopy(const std::string& copy) {
+    FileHandle file(OpenPath(copy, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+    if (!file.Valid()) ThrowFileError("Cannot create file", copy);
+    try {
+        SelfImage.ForEachChunk([&](const char* bytes, size_t length) {
+            WriteAll(file, {bytes, length}, copy);
+        });
+    } catch (...) {
+        file = FileHandle(INVALID_HANDLE_VALUE);
+        RemoveFile(copy);
+        throw;
+    }
+}
+
+}  // namespace
+
+HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy) {
+    if (SelfImage.Empty()) LoadSelfImage();
+    if (!MakeFolder(folder) && GetLastError() != ERROR_ALREADY_EXISTS)
+        ThrowFileError("Cannot create folder", folder);
+    // Held without delete sharing, the folder cannot be renamed and a link put in its place.
+    HeldCopy held{
+        FileHandle(OpenPath(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT)),
+        FileHandle(INVALID_HANDLE_VALUE)};
+    if (!held.folder.Valid()) ThrowFileError("Cannot create folder", folder);
+    if (!IsPlain(held.folder, true))
+        throw PlatformError("Cannot create file \"" + copy + "\". \"" + folder +
+                            "\" is a link or a file, not a folder.");
+    held.file = OpenHeld(copy);
+    if (held.file.Valid() && HoldsSelfImage(held.file)) return held;
+    held.file = FileHandle(INVALID_HANDLE_VALUE);
+    if (!RemoveFile(copy) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        ThrowFileError("Cannot create file", copy);
+    WriteNewCopy(copy);
+    held.file = OpenHeld(copy);
+    if (!held.file.Valid()) ThrowFileError("Cannot create file", copy);
+    // Another program may have put a file of its own in place between writing and holding.
+    if (!HoldsSelfImage(held.file))
+        throw PlatformError("Cannot create file \"" + copy + "\". Another program changed it.");
+    return held;
+}
+
+}  // namespace kolvane
