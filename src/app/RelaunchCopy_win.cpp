@@ -73,7 +73,9 @@ HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT)),
         FileHandle(INVALID_HANDLE_VALUE)};
     if (!held.folder.Valid()) ThrowFileError("Cannot create folder", folder);
-    if (!IsPlain(held.folder, true))
+    // The path's attributes too: Wine opens what a link leads to even when asked for the
+    // link itself, and only they show it.
+    if (!IsPlain(held.folder, true) || (AttributesOf(folder) & FILE_ATTRIBUTE_REPARSE_POINT))
         throw PlatformError("Cannot create file \"" + copy + "\". \"" + folder +
                             "\" is a link or a file, not a folder.");
     held.file = OpenHeld(copy);

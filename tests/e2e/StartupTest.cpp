@@ -78,6 +78,28 @@ bool AnyBuilderShows() {
     }
 }
 
+// A link made where Linux names it, as the driver cannot make one under Wine, and removed
+// again however the test goes.
+class LinuxLink {
+  public:
+    LinuxLink(std::string link, const std::string& target) : link_(std::move(link)) {
+        const auto [status, errors] =
+            Run("ln -s " + ShellQuoted(UnixPath(target)) + " " + ShellQuoted(link_));
+        EXPECT_EQ(status, "0") << errors;
+    }
+    ~LinuxLink() { Run("rm -f " + ShellQuoted(link_)); }
+    LinuxLink(const LinuxLink&) = delete;
+    LinuxLink& operator=(const LinuxLink&) = delete;
+
+  private:
+    // In a folder of its own, emptied each time: the shell leaves its files there.
+    static std::pair<std::string, std::string> Run(const std::string& command) {
+        return RunLinux(FreshFolder("startup-medium-shell"), command);
+    }
+
+    std::string link_;
+};
+
 // The program file, mode 0444, on a read-only mount that the test run shows as a drive,
 // and the folder on drive C that its copy goes to: removed before and after each test.
 class ReadOnlyMedium : public testing::Test {
@@ -137,24 +159,35 @@ TEST_F(ReadOnlyMedium, RunsFromACopyThatHoldsItsOwnImage) {
 TEST_F(ReadOnlyMedium, ACopyThatCannotBeReplacedStartsNothing) {
     const std::string planted = ReadFileBytes(program_) + kNewImageTail;
     const std::string log = FreshFolder("startup-medium-refused") + "start.log";
+    // The folder as Linux names it.
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_NE(prefix, nullptr);
+    const std::string folderLink = std::string(prefix) + "/drive_c/" + name_;
+    enum class Found { CopyInUse, FileForFolder, LinkForFolder };
     struct Case {
         const char* what;
-        bool folderIsAFile;
+        Found found;
         bool silent;
     };
-    for (const Case& c :
-         {Case{"copy held open", false, false}, Case{"copy held open, unattended", false, true},
-          Case{"folder is a file", true, false}}) {
+    for (const Case& c : {Case{"copy in use", Found::CopyInUse, false},
+                          Case{"copy in use, unattended", Found::CopyInUse, true},
+                          Case{"a file for the folder", Found::FileForFolder, false},
+                          Case{"a link for the folder", Found::LinkForFolder, false}}) {
         SCOPED_TRACE(c.what);
         testing_support::RemoveTree(copyFolder_);
-        const std::string occupied = c.folderIsAFile ? copyFolder_ : copy_;
-        if (!c.folderIsAFile) CreateDirectoryA(copyFolder_.c_str(), nullptr);
+        const std::string linked = FreshFolder("startup-medium-linked");
+        if (c.found == Found::CopyInUse) CreateDirectoryA(copyFolder_.c_str(), nullptr);
+        std::optional<LinuxLink> link;
+        if (c.found == Found::LinkForFolder) link.emplace(folderLink, linked);
+        const std::string occupied = c.found == Found::FileForFolder ? copyFolder_ : copy_;
         WriteFileBytes(occupied, planted);
         SetWriteTime(occupied, kLongAgo);
-        // Readable by others, as a running program is, but neither writable nor deletable.
-        HANDLE held = CreateFileA(occupied.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        // In use as a running program is: readable by others, neither writable nor deletable.
+        const HANDLE held =
+            c.found == Found::CopyInUse
+                ? CreateFileA(occupied.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                : INVALID_HANDLE_VALUE;
         Process start(program_, c.silent ? "/S /LOG=" + log : "");
         if (c.silent) {
             EXPECT_EQ(RunUnseen(start), 2u);
@@ -166,10 +199,10 @@ TEST_F(ReadOnlyMedium, ACopyThatCannotBeReplacedStartsNothing) {
             EXPECT_EQ(start.WaitForExit(), 2u);
         }
         EXPECT_FALSE(AnyBuilderShows());
-        CloseHandle(held);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_TRUE(Holds(occupied, planted));
         EXPECT_EQ(WriteTimeOf(occupied), kLongAgo);
-        if (!c.folderIsAFile) {
+        if (c.found != Found::FileForFolder) {
             EXPECT_EQ(FilesIn(copyFolder_ + "\\"), std::vector<std::string>{name_});
         }
         DeleteFileA(copyFolder_.c_str());
