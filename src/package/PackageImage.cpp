@@ -62,6 +62,7 @@ class ReadBuffer {
 }  // namespace
 
 void PackageImage::Assign(std::string bytes) {
+    scanStop_.reset();
     pendingIndex_ = {};
     source_.reset();
     buffers_.clear();
@@ -86,15 +87,17 @@ void PackageImage::Assign(std::shared_ptr<const ByteSource> source) {
     // The scan reads the source, which is never written, and nothing of the image itself. Its
     // two halves run side by side: a program making its windows leaves the processors idle
     // much of the time, waiting for the window system.
+    scanStop_ = std::make_unique<ScanStop>();
     pendingIndex_ =
-        std::async(std::launch::async, [source = source_, size = size_] {
+        std::async(std::launch::async, [source = source_, size = size_, stop = scanStop_->flag] {
             const ReadAt read = [&source](uint64_t pos, char* to, size_t length) {
                 source->Read(pos, to, length);
             };
             const uint64_t half = size / 2;
-            auto back = std::async(std::launch::async,
-                                   [&] { return ScanForMarkers(half, size, size, read); });
-            FoundMarkers found = ScanForMarkers(0, half, size, read);
+            auto back = std::async(std::launch::async, [&] {
+                return ScanForMarkers(half, size, size, read, stop.get());
+            });
+            FoundMarkers found = ScanForMarkers(0, half, size, read, stop.get());
             FoundMarkers rest = back.get();
             found.starts.insert(found.starts.end(), rest.starts.begin(), rest.starts.end());
             found.ends.insert(found.ends.end(), rest.ends.begin(), rest.ends.end());
@@ -299,7 +302,8 @@ void PackageImage::AddToIndex(uint64_t from, const FoundMarkers& found) const {
 }
 
 PackageImage::FoundMarkers PackageImage::ScanForMarkers(uint64_t from, uint64_t to, uint64_t size,
-                                                        const ReadAt& read) {
+                                                        const ReadAt& read,
+                                                        const std::atomic<bool>* stop) {
     // Windows of the image, each read with the bytes that the markers beginning in it cover.
     constexpr size_t kReach = kPrefixLength + kNameBytes;
     const size_t window = static_cast<size_t>(std::min<uint64_t>(kReadChunk, to - from));
@@ -308,7 +312,7 @@ PackageImage::FoundMarkers PackageImage::ScanForMarkers(uint64_t from, uint64_t 
     char* const bytes = buffer.Data();
     FoundMarkers markers;
     PrefixesFound found;
-    for (uint64_t begin = from; begin < to; begin += window) {
+    for (uint64_t begin = from; begin < to && !(stop && *stop); begin += window) {
         const size_t firstBytes = static_cast<size_t>(std::min<uint64_t>(window, to - begin));
         const size_t length =
             static_cast<size_t>(std::min<uint64_t>(firstBytes + kReach - 1, size - begin));

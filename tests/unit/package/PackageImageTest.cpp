@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "package/Markers.h"
 #include "package/NearbyReads.h"
@@ -467,6 +471,47 @@ TEST(SourceImage, ALargeSourceThatCannotBeReadFailsEveryLookupAndChange) {
         EXPECT_THROW(DeleteSection("a", image), std::runtime_error) << attempt;
     }
     EXPECT_EQ(image.Size(), bytes.size());
+}
+
+// A large program file read slowly, as from a network share, with a section at its end.
+class SlowSource : public ByteSource {
+  public:
+    static constexpr uint64_t kSize = 8 * PackageImage::kBackgroundIndexFrom;
+    uint64_t Size() const override { return kSize; }
+    void Read(uint64_t offset, char* to, size_t length) const override {
+        ++reads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::memset(to, 'x', length);
+        for (size_t i = 0; i < kEnd.size(); ++i)
+            if (offset <= kSize - kEnd.size() + i && kSize - kEnd.size() + i < offset + length)
+                to[kSize - kEnd.size() + i - offset] = kEnd[i];
+    }
+    static inline const std::string kEnd = SectionStartMarker("a") + "1" + SectionEndMarker("a");
+    mutable std::atomic<int> reads{0};
+};
+
+// A program that ends (or loads its file again) while its file is scanned does not read it
+// to its end; an image that was moved takes the scan along.
+TEST(SourceImage, TheBackgroundScanStopsWhenItsImageGoes) {
+    const int wholeScan = static_cast<int>(SlowSource::kSize / PackageImage::kReadChunk);
+    {
+        const auto source = std::make_shared<SlowSource>();
+        { const PackageImage image(source); }
+        // Each half of the scan ends the read it is in.
+        EXPECT_LE(source->reads, 4);
+    }
+    {
+        const auto source = std::make_shared<SlowSource>();
+        PackageImage image(source);
+        image.Assign("MZA");
+        EXPECT_LE(source->reads, 4);
+    }
+    const auto source = std::make_shared<SlowSource>();
+    std::optional<PackageImage> first(std::in_place, source);
+    const PackageImage image = std::move(*first);
+    first.reset();
+    EXPECT_EQ(Extracted(image, "a"), "1");
+    EXPECT_GE(source->reads, wholeScan);
 }
 
 TEST(NearbyReads, ServesEveryReadAsTheSourceAndSmallNearbyOnesFromOneBlock) {
