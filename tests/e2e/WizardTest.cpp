@@ -197,6 +197,9 @@ TEST(Wizard, APictureTheDecoderRejectsIsLeftOutAndTheRunGoesOn) {
     WriteFileBytes(setup.path, WithPackage(ReadFileBytes(setup.path), package));
     StoreChecksum(setup.path);
     const std::string dest = OnSecondDrive(FreshFolder("wizard-bad-picture\\dest"));
+    DeleteRegistryKey(
+        HKEY_LOCAL_MACHINE,
+        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid);
     const MachineState before = ReadMachineState(dest);
 
     {
@@ -220,7 +223,8 @@ TEST(Wizard, APictureTheDecoderRejectsIsLeftOutAndTheRunGoesOn) {
     EXPECT_EQ(uninstaller.Page(), WizardId::PanelUninstall);
     EXPECT_LT(PictureCoverage(uninstaller[WizardId::ImageUninstall]), 0.2);
     EXPECT_EQ(ConfirmUninstall(uninstaller).back(), "Uninstall Successful.");
-    for (int i = 0; i < 200 && FileExists(dest + "Uninstall0.exe"); ++i) Sleep(50);
+    // The uninstaller's batch removes it, and itself, once it has ended.
+    for (int i = 0; i < 200 && !FilesIn(dest).empty(); ++i) Sleep(50);
     EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
 }
 
