@@ -179,6 +179,17 @@ std::string_view ProgramArguments(std::string_view commandLine) {
     return arguments;
 }
 
+Role RoleOfProgram(const ByteSource& program) {
+    if (program.Size() <= kRoleMarkerOffset) return Role::Unknown;
+    char marker = 0;
+    program.Read(kRoleMarkerOffset, &marker, 1);
+    return RoleFromMarker(static_cast<uint8_t>(marker));
+}
+
+Role RoleOfProgramFile(const std::string& path) {
+    return RoleOfProgram(*OpenFileSource(path));
+}
+
 std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder) {
     if (!NeedsElevation(role)) return std::nullopt;
     const ProcessStart start{

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/ShellRun_win.h"
+#include "package/ByteSource.h"
 #include "package/Role.h"
 
 namespace kolvane {
@@ -66,6 +67,12 @@ bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& progr
 // `handle` (same access), which that copy holds, without knowing of it, until it ends.
 // False when `commandLine` names no such copy or the duplicate failed.
 bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle);
+
+// The role marker of a program file, read alone: the copy that is about to ask for an
+// administrator's rights reads nothing more of its file, however large its package.
+// Unknown for a file too short to hold it; throws the file error when it cannot be read.
+Role RoleOfProgram(const ByteSource& program);
+Role RoleOfProgramFile(const std::string& path);
 
 // The same for the running process, through the shell's "runas" verb.
 std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder);

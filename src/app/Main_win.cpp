@@ -37,15 +37,17 @@ int RunProgram() {
     if (const std::optional<int> relaunched = RunStartupProtocol(commandArguments, requested))
         return *relaunched;
     App().SetTitle("Kolvane Installer");
-    LoadSelfImage();
     // The role is decided here, once: later changes of the marker in memory don't move it.
-    const Role role = RoleOf(SelfImage);
+    // It is read alone, so that a copy that hands its work to one with an administrator's
+    // rights has read nothing else of its file when it does.
+    const Role role = RoleOfProgramFile(ExecutablePath());
     if (role == Role::Unknown) {
         ShowMessageBox(kDamagedMarker, MessageKind::Error);
         return exit_codes::kDamagedProgram;
     }
     if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder))
         return *exitCode;
+    LoadSelfImage();
     App().SetShowMainForm(role == Role::Builder);
     const SetupArguments arguments = role == Role::Builder ? SetupArguments{} : requested;
     if (arguments.silent) RedirectMessageBoxes(SilentLog(arguments.logFile));

@@ -105,6 +105,44 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
     }
 }
 
+// A setup's file, counting what is read of it.
+class ProgramFile : public ByteSource {
+  public:
+    explicit ProgramFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    void Read(uint64_t offset, char* to, size_t length) const override {
+        bytesRead += length;
+        bytes_.copy(to, length, offset);
+    }
+    mutable uint64_t bytesRead = 0;
+
+  private:
+    std::string bytes_;
+};
+
+// A setup with a package of many megabytes asks for the rights having read one byte of its
+// file, the role marker; the copy with the rights reads the package.
+TEST(Elevation, TheCopyAboutToAskForTheRightsHasReadOnlyItsRoleMarker) {
+    const ProgramFile setup("MZA" + std::string(16 << 20, 'p'));
+    const ProcessStart start{RoleOfProgram(setup), false, false, kSetup,
+                             std::string("\"") + kSetup + "\""};
+    bool asked = false;
+    RestartElevatedIfNeeded(
+        start,
+        [&](const std::string&, const std::string&) {
+            asked = true;
+            EXPECT_EQ(setup.bytesRead, 1u);
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [](const std::string&) {});
+    EXPECT_TRUE(asked);
+
+    for (const char* shortFile : {"", "MZ"})
+        EXPECT_EQ(RoleOfProgram(ProgramFile(shortFile)), Role::Unknown);
+    EXPECT_EQ(RoleOfProgram(ProgramFile("MZU")), Role::Uninstaller);
+    EXPECT_THROW(RoleOfProgramFile("Z:\\no such folder\\setup.exe"), std::exception);
+}
+
 TEST(Elevation, TheProgramsArgumentsLeaveOutTheRestartMark) {
     EXPECT_EQ(ProgramArguments("\"C:\\a b\\setup.exe\" /S /D=C:\\x y /elevated"), "/S /D=C:\\x y");
     EXPECT_EQ(ProgramArguments("setup.exe /elevated"), "");
