@@ -142,10 +142,19 @@ private:
     // Waits for the check of the program's own file; a damaged one, or one whose project
     // could not be read, is reported, the program ends and the answer is false.
     bool ConfirmIntact();
+    // The check may still run on a large file: the window keeps answering meanwhile, and
+    // the status line says what it waits for. False when the program ends meanwhile.
+    bool AwaitIntegrityCheck();
     void EndProgram();
+
+    // The installing page's lines that a run rewrites.
+    static constexpr int kStatusLine = 3;
+    static constexpr int kPathLine = 4;
 
     // Set while a run works: clicks that waited for it must not start another.
     bool running_ = false;
+    // Set while "Install" waits for the check: Next and Back wait too, Cancel may end it.
+    bool checking_ = false;
     // Whether start-up read the project; and what went wrong in the last run, as an
     // exit code.
     bool prepared_ = false;

@@ -36,8 +36,6 @@ namespace sections = package_sections;
 // The slots every setup probes, whatever its count says; slots behind them are
 // installed as long as they follow on.
 constexpr int kProbedSlots = 65;
-constexpr int kStatusLine = 3;
-constexpr int kPathLine = 4;
 constexpr char kLinkArguments[] = "Create_Shortcut";
 constexpr char kRetryAdvice[] =
     "\r\n\r\nIf a program uses the file, close it and click Retry. Click Cancel to undo the "

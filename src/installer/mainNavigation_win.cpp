@@ -3,6 +3,7 @@
 #include "installer/ExitCodes.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr char kExitQuestion[] =
     "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
     "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?";
+
+// How often a wait for the check looks whether it has ended, between the messages it handles.
+constexpr uint32_t kCheckPause = 20;
 
 const char* NextCaption(bool readyPage, bool finalPage) {
     if (readyPage) return "Install";
@@ -46,7 +50,19 @@ bool TFormInstall::ConfirmExit() const {
 
 void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
 
+bool TFormInstall::AwaitIntegrityCheck() {
+    if (Arguments.silent || integrity_.Done()) return true;
+    const std::string status = RichEditInstall1.Line(kStatusLine);
+    RichEditInstall1.ReplaceLine(kStatusLine, "Checking the setup file...");
+    checking_ = true;
+    while (!integrity_.Done() && !App().Terminated()) Delay(kCheckPause);
+    checking_ = false;
+    RichEditInstall1.ReplaceLine(kStatusLine, status);
+    return !App().Terminated();
+}
+
 bool TFormInstall::ConfirmIntact() {
+    if (!AwaitIntegrityCheck()) return false;
     // Without its project a run would not know where to write nor what to delete.
     if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return true;
     ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
@@ -80,7 +96,7 @@ constexpr uint32_t kPauseAfterInstall = 60;
 }  // namespace
 
 void TFormInstall::ButNextClick() {
-    if (running_) return;
+    if (running_ || checking_) return;
     switch (CurrentPage()) {
         case Page::Welcome:
             ShowPage(Page::Destination);
@@ -95,8 +111,9 @@ void TFormInstall::ButNextClick() {
                 EndProgram();
             break;
         case Page::Ready: {
-            if (!ConfirmIntact()) break;
+            // The installing page says it while the check of a large setup still runs.
             ShowPage(Page::Installing);
+            if (!ConfirmIntact()) break;
             RunningScope scope(running_);
             // A run that was undone leaves the choice to the user again: Install, Back or
             // Cancel.
@@ -124,7 +141,7 @@ void TFormInstall::ButNextClick() {
 }
 
 void TFormInstall::ButBackClick() {
-    if (running_) return;
+    if (running_ || checking_) return;
     switch (CurrentPage()) {
         case Page::Destination:
             ShowPage(Page::Welcome);

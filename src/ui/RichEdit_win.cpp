@@ -1,5 +1,7 @@
 #include "ui/RichEdit_win.h"
 
+#include <optional>
+
 #include "ui/DisplayScale_win.h"
 
 namespace kolvane {
@@ -78,14 +80,35 @@ void RichEdit::Clear() {
     SetText("");
 }
 
+namespace {
+
+// Where line `line` (0-based) of the box lies, without its break; nothing when it does not exist.
+std::optional<CHARRANGE> LineRange(HWND box, int line) {
+    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    if (start < 0) return std::nullopt;
+    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    return CHARRANGE{static_cast<LONG>(start), static_cast<LONG>(start + length)};
+}
+
+}  // namespace
+
 void RichEdit::ReplaceLine(int line, std::string_view text) {
     HWND box = Handle();
-    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-    if (start < 0) return;
-    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-    CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(start + length)};
-    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    std::optional<CHARRANGE> range = LineRange(box, line);
+    if (!range) return;
+    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&*range));
     SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+}
+
+std::string RichEdit::Line(int line) const {
+    const std::optional<CHARRANGE> range = LineRange(Handle(), line);
+    if (!range) return {};
+    // Room for the terminating zero the box writes.
+    std::string text(static_cast<size_t>(range->cpMax - range->cpMin) + 1, '\0');
+    TEXTRANGEA wanted{*range, text.data()};
+    text.resize(static_cast<size_t>(
+        SendMessageA(Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&wanted))));
+    return text;
 }
 
 }  // namespace kolvane

@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <richedit.h>
 
+#include <string>
 #include <string_view>
 
 #include "ui/Control_win.h"
@@ -34,8 +35,10 @@ public:
     // Replaces the text of line `line` (0-based) only; a line that does not exist is
     // not created.
     void ReplaceLine(int line, std::string_view text);
+    // The text of line `line` (0-based), without its break; empty when it does not exist.
+    std::string Line(int line) const;
 
-private:
+  private:
     void SetMargins(UINT dpi);
 
     CHARFORMAT2A character_{};

@@ -81,9 +81,10 @@ void TFormInstall::RunUninstallation() {
     const std::string question = "This program will uninstall Setup " + State.Product +
                                  " from your hard drive.\r\nClick OK to continue.";
     if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) != MessageResult::Ok) return;
-    if (!ConfirmIntact()) return;
+    // The installing page says it while the check of a large uninstaller still runs.
     Panel5.SetVisible(true);
     Panel5.BringToFront();
+    if (!ConfirmIntact()) return;
 
     const std::string folder = State.DriveRoot + State.DestFolder;
     // Names that could reach outside their folder are left alone, and said.
