@@ -125,7 +125,7 @@ class ProgramFile : public ByteSource {
 TEST(Elevation, TheCopyAboutToAskForTheRightsHasReadOnlyItsRoleMarker) {
     const ProgramFile setup("MZA" + std::string(16 << 20, 'p'));
     const ProcessStart start{RoleOfProgram(setup), false, false, kSetup,
-                             std::string("\"") + kSetup + "\""};
+                             std::string("\"") + kSetup + "\"", ""};
     bool asked = false;
     RestartElevatedIfNeeded(
         start,
