@@ -15,6 +15,14 @@ void SelectEnd(HWND box) {
     SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
 }
 
+// Where line `line` (0-based) of the box lies, without its break; nothing when it does not exist.
+std::optional<CHARRANGE> LineRange(HWND box, int line) {
+    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    if (start < 0) return std::nullopt;
+    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    return CHARRANGE{static_cast<LONG>(start), static_cast<LONG>(start + length)};
+}
+
 }  // namespace
 
 void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed) {
@@ -79,18 +87,6 @@ void RichEdit::Append(std::string_view text) {
 void RichEdit::Clear() {
     SetText("");
 }
-
-namespace {
-
-// Where line `line` (0-based) of the box lies, without its break; nothing when it does not exist.
-std::optional<CHARRANGE> LineRange(HWND box, int line) {
-    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-    if (start < 0) return std::nullopt;
-    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-    return CHARRANGE{static_cast<LONG>(start), static_cast<LONG>(start + length)};
-}
-
-}  // namespace
 
 void RichEdit::ReplaceLine(int line, std::string_view text) {
     HWND box = Handle();
