@@ -140,8 +140,9 @@ private:
     // Asks whether to leave the setup; true when the answer is Yes.
     bool ConfirmExit() const;
     // Waits for the check of the program's own file; a damaged one, or one whose project
-    // could not be read, is reported, the program ends and the answer is false.
-    bool ConfirmIntact();
+    // could not be read, is reported and the program ends. True when the program ends, also
+    // when it was closed while it waited.
+    bool EndIfDamaged();
     // The check may still run on a large file: the window keeps answering meanwhile, and
     // the status line says what it waits for. False when the program ends meanwhile.
     bool AwaitIntegrityCheck();

@@ -302,7 +302,7 @@ int TFormInstall::RunSilently() {
     try {
         if (RoleOf(SelfImage) == Role::Uninstaller) {
             RunUninstallation();
-        } else if (ConfirmIntact()) {
+        } else if (!EndIfDamaged()) {
             RunInstallation();
         }
     } catch (const std::exception& error) {

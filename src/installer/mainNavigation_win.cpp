@@ -61,14 +61,14 @@ bool TFormInstall::AwaitIntegrityCheck() {
     return !App().Terminated();
 }
 
-bool TFormInstall::ConfirmIntact() {
-    if (!AwaitIntegrityCheck()) return false;
+bool TFormInstall::EndIfDamaged() {
+    if (!AwaitIntegrityCheck()) return true;
     // Without its project a run would not know where to write nor what to delete.
-    if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return true;
+    if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return false;
     ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();
-    return false;
+    return true;
 }
 
 void TFormInstall::ShowFinalPage() {
@@ -113,7 +113,7 @@ void TFormInstall::ButNextClick() {
         case Page::Ready: {
             // The installing page says it while the check of a large setup still runs.
             ShowPage(Page::Installing);
-            if (!ConfirmIntact()) break;
+            if (EndIfDamaged()) break;
             RunningScope scope(running_);
             // A run that was undone leaves the choice to the user again: Install, Back or
             // Cancel.

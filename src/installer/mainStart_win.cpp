@@ -99,7 +99,7 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
     if (!ExtractSection(sections::kScriptFile, script) || script.empty()) {
         // A copy cut short loses its script first: say what is wrong with it.
         if (integrity_.Result() == Integrity::Damaged) {
-            ConfirmIntact();
+            EndIfDamaged();
             return {};
         }
         throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");

@@ -84,7 +84,7 @@ void TFormInstall::RunUninstallation() {
     // The installing page says it while the check of a large uninstaller still runs.
     Panel5.SetVisible(true);
     Panel5.BringToFront();
-    if (!ConfirmIntact()) return;
+    if (EndIfDamaged()) return;
 
     const std::string folder = State.DriveRoot + State.DestFolder;
     // Names that could reach outside their folder are left alone, and said.
