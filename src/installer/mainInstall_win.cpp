@@ -285,33 +285,6 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
                          State.Manuf + " File");
 }
 
-void TFormInstall::UseDestination(const std::string& proposed) {
-    std::vector<std::string> shared = SystemProgramFolders();
-    if (Arguments.Scope() == InstallScope::CurrentUser) shared.push_back(UserProgramsFolder());
-    const std::string folder = InstallFolderFor(proposed, State.Product, shared);
-    const bool onDrive = folder.size() >= 2 && folder[1] == ':';
-    State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
-    State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;
-    EditFolder.SetText(State.DriveRoot + State.DestFolder);
-    ShowReadySummary();
-}
-
-int TFormInstall::RunSilently() {
-    if (!prepared_) return exit_codes::kDamagedSetup;
-    failure_ = exit_codes::kSuccess;
-    try {
-        if (RoleOf(SelfImage) == Role::Uninstaller) {
-            RunUninstallation();
-        } else if (!EndIfDamaged()) {
-            RunInstallation();
-        }
-    } catch (const std::exception& error) {
-        ShowMessageBox(error.what(), MessageKind::Error);
-        return exit_codes::kFileNotWritten;
-    }
-    return failure_;
-}
-
 void TFormInstall::StartInstalledApplication() {
     if (ShortcutRefusal(State.ShortCut)) return;
     const std::string application = State.DestFolder + std::string(FileNamePart(State.ShortCut));

@@ -1,9 +1,12 @@
-// The wizard's start: the project script out of the package, the pictures, the caption
-// and every page's text, for the setup and for the uninstaller.
+// The wizard's start: the project script out of the package, the pictures, the caption,
+// every page's text, for the setup and for the uninstaller, and the destination it proposes.
 #include <windows.h>
+
+#include <algorithm>
 
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
+#include "installer/DestinationFolder.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
@@ -279,6 +282,17 @@ void TFormInstall::ComposeUninstallerTexts() {
 void TFormInstall::ShowReadySummary() {
     RichEditReady.Clear();
     RichEditReady.Append(ReadySummary(State, EditFolder.Text(), Arguments.scope));
+}
+
+void TFormInstall::UseDestination(const std::string& proposed) {
+    std::vector<std::string> shared = SystemProgramFolders();
+    if (Arguments.Scope() == InstallScope::CurrentUser) shared.push_back(UserProgramsFolder());
+    const std::string folder = InstallFolderFor(proposed, State.Product, shared);
+    const bool onDrive = folder.size() >= 2 && folder[1] == ':';
+    State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
+    State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;
+    EditFolder.SetText(State.DriveRoot + State.DestFolder);
+    ShowReadySummary();
 }
 
 }  // namespace kolvane
