@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "installer/DestinationFolder.h"
-#include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
@@ -20,18 +18,19 @@
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
-#include "package/Role.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
-#include "ui/Shell_win.h"
+#include "uninstaller/UninstallerFile_win.h"
 
 namespace kolvane {
 
 namespace {
 
 namespace sections = package_sections;
+
+constexpr char kUninstallerName[] = "Uninstall0.exe";
 
 // The slots every setup probes, whatever its count says; slots behind them are
 // installed as long as they follow on.
@@ -294,6 +293,14 @@ void TFormInstall::StartInstalledApplication() {
         return;
     }
     ShellExecuteA(Handle(), nullptr, application.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::string TFormInstall::WriteUninstaller(InstallTransaction& run) {
+    const std::string uninstaller = State.DestFolder + kUninstallerName;
+    const StagedUninstaller staged = StageUninstaller(uninstaller, State.Icon);
+    run.PutInPlace(staged.file, uninstaller);
+    if (staged.iconChanged) ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
+    return uninstaller;
 }
 
 }  // namespace kolvane
