@@ -299,7 +299,8 @@ std::string TFormInstall::WriteUninstaller(InstallTransaction& run) {
     const std::string uninstaller = State.DestFolder + kUninstallerName;
     const StagedUninstaller staged = StageUninstaller(uninstaller, State.Icon);
     run.PutInPlace(staged.file, uninstaller);
-    if (staged.iconChanged) ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
+    if (staged.iconChanged)
+        ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
     return uninstaller;
 }
 

@@ -12,14 +12,15 @@ constexpr char kBatchName[] = "delexec.bat";
 // uninstaller it deletes cannot be deleted while it runs. The command interpreter first
 // reads a line from a pipe whose only writer is this process; the system closes it when
 // the process ends, and the read returns.
-void StartBatchAfterExit(const std::string& folder, const std::function<void(HANDLE)>& shareWriter) {
+void StartBatchAfterExit(const std::string& folder,
+                         const std::function<void(HANDLE)>& shareWriter) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
     if (!CreatePipe(&reader, &writer, &inherited, 0)) return;
     SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                 0, nullptr);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -32,8 +33,8 @@ void StartBatchAfterExit(const std::string& folder, const std::function<void(HAN
     std::string command =
         "\"" + SystemFolder() + "\\cmd.exe\" /d /c set /p kolvane_wait= & " + kBatchName;
     PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
-                       &startup, &process)) {
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         if (shareWriter) shareWriter(writer);
@@ -58,7 +59,8 @@ void StartDeleteBatch(const std::function<void(HANDLE)>& shareWriter) {
     // The command interpreter expands "%" in a batch line; "%%" stands for one.
     const std::string batch =
         "del \"" + DoubledPercents(ExecutablePath()) + "\"\r\ndel delexec.bat\r\n";
-    WriteStringToFile(batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
+    WriteStringToFile(
+        batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
     StartBatchAfterExit(batchFolder, shareWriter);
 }
 
