@@ -61,7 +61,9 @@ TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
     if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
     const auto package = ReadPackage(ReadFileBytes(setup));
     ASSERT_EQ(package.at(1).name, "PACKEDFILE0");
-    EXPECT_LT(ReadFileBytes(setup).size(), 1'000'000u);  // the zeros are gone
+    // The noise stays as it is, the zeros are gone.
+    const size_t program = ReadFileBytes(std::getenv("KOLVANE_PROGRAM")).size();
+    EXPECT_LT(ReadFileBytes(setup).size(), program + 400'000u);
 
     const std::string dest = FreshFolder("packed-dest") + "Packed\\";
     const std::string log = FreshFolder("packed-logs") + "setup.log";

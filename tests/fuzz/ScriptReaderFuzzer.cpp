@@ -6,6 +6,7 @@
 //
 // Input: a selector byte, the current folder (its length byte and bytes), then the script.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -122,8 +123,12 @@ void ReadByKey(const std::vector<std::string>& lines, ScriptReader reader,
         Check(found);
         return;
     }
-    PlaceOnCurrentDrive(currentFolder, state);
-    Check(state.DriveRoot == currentFolder.substr(0, 3));
+    // A folder without a drive letter (a network path) takes the system drive's root.
+    constexpr std::string_view kSystemRoot = "C:\\";
+    PlaceOnCurrentDrive(currentFolder, state, kSystemRoot);
+    const bool lettered = currentFolder.size() >= 2 && currentFolder[1] == ':' &&
+                          std::isalpha(static_cast<unsigned char>(currentFolder[0]));
+    Check(state.DriveRoot == (lettered ? currentFolder.substr(0, 3) : kSystemRoot));
     if (reader == ScriptReader::Installer) return;
 
     // The uninstaller's list: the lines each count covers, as many as there are, by the part
