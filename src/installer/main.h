@@ -129,7 +129,7 @@ private:
     void UseDestination(const std::string& folder);
     void StartInstalledApplication();
 
-    // The uninstallation behind "Ok".
+    // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();
 
     // Navigation: the current page is the one whose panel shows.
