@@ -1,7 +1,7 @@
 # The compression library, built from Debian's source package that scripts/install-deps.sh
 # unpacks under build/deps. Only the parts in use are built: the decoder for the program
 # (every setup carries it), the encoder beside it for the command-line compiler and the tests.
-# Single-threaded, no legacy formats, no assembly (the Windows targets have none either).
+# No legacy formats, no assembly (the Windows targets have none either).
 set(KOLVANE_ZSTD_DIR "${PROJECT_SOURCE_DIR}/build/deps/libzstd-1.5.4+dfsg2"
     CACHE PATH "The unpacked source of the compression library")
 set(zstd_lib "${KOLVANE_ZSTD_DIR}/lib")
@@ -27,10 +27,15 @@ endfunction()
 kolvane_zstd_library(kolvane_zstd_decoder decompress/huf_decompress.c decompress/zstd_ddict.c
                      decompress/zstd_decompress.c decompress/zstd_decompress_block.c)
 if(NOT WIN32)
-    kolvane_zstd_library(kolvane_zstd_encoder compress/fse_compress.c compress/hist.c
+    # The encoder works on every core: the strongest levels take minutes over a large project.
+    kolvane_zstd_library(kolvane_zstd_encoder common/pool.c common/threading.c
+                         compress/fse_compress.c compress/hist.c
                          compress/huf_compress.c compress/zstd_compress.c
                          compress/zstd_compress_literals.c compress/zstd_compress_sequences.c
                          compress/zstd_compress_superblock.c compress/zstd_double_fast.c
                          compress/zstd_fast.c compress/zstd_lazy.c compress/zstd_ldm.c
-                         compress/zstd_opt.c)
+                         compress/zstd_opt.c compress/zstdmt_compress.c)
+    find_package(Threads REQUIRED)
+    target_compile_definitions(kolvane_zstd_encoder PRIVATE ZSTD_MULTITHREAD)
+    target_link_libraries(kolvane_zstd_encoder PUBLIC Threads::Threads)
 endif()

@@ -45,11 +45,11 @@ Options:
   --new-guid          when "GUID=" is empty, first write a new GUID into the
                       script, which keeps it from then on; without it an empty
                       "GUID=" is refused
-  --compress          the project's files travel compressed, each on its own: a
-                      smaller setup, which every setup reads; without it the setup
-                      is the builder's, byte for byte
+  --compress          the project's files travel compressed, together as one
+                      stream: a smaller setup, which every setup reads; without it
+                      the setup is the builder's, byte for byte
   --level N           how hard --compress works, from 1 (fastest) to 22
-                      (smallest); 12 by default
+                      (smallest); 19 by default
   --help, --version
 
 Paths in the script that name no drive are read with "/" for "\" and, when
@@ -61,10 +61,10 @@ Example:
   kolvane-compile Demo.txt --drive C=/builds/demo --stub kolvane-installer.exe -o out/DemoSetup.exe
 )";
 
-// The level of --compress when none is given: a large project compiles well within the time
-// a peer's solid compression takes (levels from 19 on take some thirty times longer, for
-// setups an eighth smaller).
-constexpr int kDefaultPackLevel = 12;
+// The level of --compress when none is given: the strongest that still compiles a large
+// project within the time a peer's solid compression takes, and brings the setup near the
+// peer's size (bench/RESULTS.md).
+constexpr int kDefaultPackLevel = 19;
 
 std::optional<int> ParseLevel(const std::string& text) {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)

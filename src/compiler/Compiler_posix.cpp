@@ -79,9 +79,11 @@ class ProjectInputs {
             files.push_back({filePaths_[i], sources_[i].get()});
         return files;
     }
-    PackedFile Pack(size_t slot, int level) const {
-        PosixPayloadSource& source = *sources_[slot];
-        return {PackPayload(source, source.File().Size(), level), source.File().Size()};
+    std::vector<uint64_t> Pack(int level, const ChunkSink& sink,
+                               const ProgressReport& progress) const {
+        std::vector<PayloadSource*> sources;
+        for (const auto& source : sources_) sources.push_back(source.get());
+        return PackPayloads(sources, total_, level, sink, progress);
     }
     uint64_t TotalSize() const { return total_; }
     std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }
@@ -243,12 +245,11 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
         inputs.Assets().ForEachChunk(sink);
     };
     contents.files = inputs.Files();
-    std::optional<PackingAhead> packer;
-    if (options.packLevel) {
-        packer.emplace([&inputs, level = *options.packLevel](size_t slot) { return inputs.Pack(slot, level); },
-                       contents.files.size());
-        contents.packFile = [&packer](size_t slot) { return packer->Take(slot); };
-    }
+    if (options.packLevel)
+        contents.packFiles = [&inputs, level = *options.packLevel](const ChunkSink& sink,
+                                                                   const ProgressReport& progress) {
+            return inputs.Pack(level, sink, progress);
+        };
     contents.projectName = script.project;
     contents.scriptText = std::move(text);
     PosixSetupFile file(setup.Path());

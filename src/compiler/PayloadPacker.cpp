@@ -26,18 +26,26 @@ void Require(size_t result) {
 
 }  // namespace
 
-std::string PackPayload(PayloadSource& source, uint64_t size, int level) {
+std::vector<uint64_t> PackPayloads(const std::vector<PayloadSource*>& sources, uint64_t total,
+                                   int level, const ChunkSink& sink,
+                                   const ProgressReport& progress) {
     const std::unique_ptr<ZSTD_CCtx, ContextDeleter> context(ZSTD_createCCtx());
     if (!context) throw std::bad_alloc();
     ZSTD_CCtx* const cctx = context.get();
     Require(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level));
     Require(ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1));
-    // The strongest levels would ask a setup for a larger window than it grants.
-    if (ZSTD_getCParams(level, size, 0).windowLog > kPackedWindowLog)
-        Require(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, kPackedWindowLog));
-    Require(ZSTD_CCtx_setPledgedSrcSize(cctx, size));
+    // The widest window a setup grants, searched for long repeats too: the files of a product
+    // repeat each other farther apart than a level's own window reaches. A smaller stream
+    // gets a window of its size.
+    Require(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, kPackedWindowLog));
+    Require(ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1));
+    // Workers cut the stream into the same jobs whatever their number, so the stream does
+    // not depend on the machine.
+    Require(ZSTD_CCtx_setParameter(
+        cctx, ZSTD_c_nbWorkers,
+        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+    Require(ZSTD_CCtx_setPledgedSrcSize(cctx, total));
 
-    std::string packed;
     std::string chunk(ZSTD_CStreamOutSize(), '\0');
     auto run = [&](std::string_view piece, ZSTD_EndDirective directive) {
         ZSTD_inBuffer in{piece.data(), piece.size(), 0};
@@ -45,27 +53,27 @@ std::string PackPayload(PayloadSource& source, uint64_t size, int level) {
             ZSTD_outBuffer out{chunk.data(), chunk.size(), 0};
             const size_t left = ZSTD_compressStream2(cctx, &out, &in, directive);
             Require(left);
-            packed.append(chunk.data(), out.pos);
+            if (out.pos > 0) sink(chunk.data(), out.pos);
             if (directive == ZSTD_e_end ? left == 0 : in.pos == in.size) return;
         }
     };
+    std::vector<uint64_t> sizes;
+    uint64_t read = 0;
     std::string scratch;
-    for (std::string_view piece = source.Next(scratch); !piece.empty(); piece = source.Next(scratch))
-        run(piece, ZSTD_e_continue);
+    for (PayloadSource* source : sources) {
+        uint64_t size = 0;
+        for (std::string_view piece = source->Next(scratch); !piece.empty();
+             piece = source->Next(scratch)) {
+            run(piece, ZSTD_e_continue);
+            size += piece.size();
+            read += piece.size();
+            if (progress) progress(read);
+        }
+        sizes.push_back(size);
+    }
+    if (read != total) throw std::runtime_error("the project's files changed while they were read");
     run({}, ZSTD_e_end);
-    return packed;
-}
-
-PackingAhead::PackingAhead(std::function<PackedFile(size_t)> pack, size_t count)
-    : pack_(std::move(pack)), count_(count),
-      ahead_(std::max<size_t>(1, std::thread::hardware_concurrency())) {}
-
-PackedFile PackingAhead::Take(size_t slot) {
-    while (started_ < count_ && started_ < slot + ahead_)
-        pending_.push_back(std::async(std::launch::async, pack_, started_++));
-    PackedFile packed = pending_.front().get();
-    pending_.pop_front();
-    return packed;
+    return sizes;
 }
 
 }  // namespace kolvane

@@ -1,8 +1,11 @@
 #include "compiler/SetupWriter.h"
 
+#include <algorithm>
+
 #include "iconchanger/IconChangerUnit.h"
 #include "package/CertificateTable.h"
 #include "package/Markers.h"
+#include "package/PackedPayload.h"
 #include "package/PeChecksum.h"
 #include "package/Role.h"
 #include "script/PackageLayout.h"
@@ -44,6 +47,17 @@ class PackageAppender {
     void AppendSection(std::string_view name, std::string_view payload) {
         Append(SectionStartMarker(name));
         Append(payload);
+        Append(SectionEndMarker(name));
+    }
+
+    // A section whose payload `produce` hands over piece by piece.
+    template <typename Producer>
+    void AppendProducedSection(std::string_view name, Producer&& produce) {
+        Append(SectionStartMarker(name));
+        produce([this](const char* bytes, size_t length) {
+            for (size_t at = 0; at < length; at += kSlice)
+                Append(bytes + at, std::min(kSlice, length - at));
+        });
         Append(SectionEndMarker(name));
     }
 
@@ -105,15 +119,16 @@ bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& p
         const int number = static_cast<int>(slot);
         package.AppendSection(sections::SlotSection(sections::kFileName, number),
                               FileNamePart(entry.path));
-        if (contents.packFile) {
-            const PackedFile packed = contents.packFile(slot);
-            package.AppendSection(sections::SlotSection(sections::kPackedFile, number), packed.bytes);
-            written += packed.size;
-            if (progress) progress(written);
-        } else {
+        if (!contents.packFiles)
             package.AppendFileSection(sections::SlotSection(sections::kFile, number),
                                       *entry.source, written, progress);
-        }
+    }
+    if (contents.packFiles) {
+        std::vector<uint64_t> sizes;
+        package.AppendProducedSection(sections::kPackedFiles, [&](const ChunkSink& sink) {
+            sizes = contents.packFiles(sink, progress);
+        });
+        package.AppendSection(sections::kPackedSizes, PackedSizesPayload(sizes));
     }
     package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");
     package.AppendSection(sections::kScriptFile, contents.scriptText);

@@ -4,10 +4,10 @@
 // compiler both write through here, so that one project gives them the same bytes.
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
-// for each project file its name and its bytes (plain, or packed), the script's name, the
-// script. The icon
-// goes in while the file is only the program's image, so the package is written once and
-// never moved; the checksum is completed over the package as it is written.
+// for each project file its name and its bytes, the script's name, the script. When the files
+// are packed, the names come first and the packed files after them. The icon goes in while
+// the file is only the program's image, so the package is written once and never moved; the
+// checksum is completed over the package as it is written.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,11 +58,8 @@ struct ProjectFile {
     PayloadSource* source;
 };
 
-// A project file compressed (package/PackedPayload.h), and its size before.
-struct PackedFile {
-    std::string bytes;
-    uint64_t size;
-};
+// Told the bytes of project files written so far, after every piece.
+using ProgressReport = std::function<void(uint64_t written)>;
 
 struct SetupContents {
     // The program's own file without a package; its role marker may be any.
@@ -74,15 +71,13 @@ struct SetupContents {
     // license, in the order they were appended.
     std::function<void(const ChunkSink&)> leadingSections;
     std::vector<ProjectFile> files;  // in list order: entry i goes into slot i
-    // When set, the files travel compressed: it gives the file of the slot it is asked for
-    // packed, asked once for each slot in order.
-    std::function<PackedFile(size_t slot)> packFile;
+    // When set, the files travel compressed together (package/PackedPayload.h): it hands
+    // their stream to the sink as it grows, and returns the size of each file in list order.
+    std::function<std::vector<uint64_t>(const ChunkSink& sink, const ProgressReport& progress)>
+        packFiles;
     std::string projectName;
     std::string scriptText;
 };
-
-// Told the bytes of project files written so far, after every piece.
-using ProgressReport = std::function<void(uint64_t written)>;
 
 // Writes the setup into `file`; true when the icon went in. Throws on a file error; the
 // file may then hold part of the setup.

@@ -3,6 +3,7 @@
 // installing, final) and the uninstaller's page, one panel each, over a button bar.
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,17 @@
 #include "installer/IntegrityCheck_win.h"
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
+#include "package/PackedPayload.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
 
 namespace kolvane {
+
+// What a setup says when its own file proves damaged, before or while it installs.
+inline constexpr char kDamagedSetupText[] =
+    "This setup file is damaged or incomplete. Please download it again.";
 
 class TFormInstall : public Form {
 public:
@@ -116,12 +122,14 @@ private:
     bool RunInstallation();
     void ExtractPackagedFiles(const std::string& folder, InstallTransaction& run);
     // One packaged file; a file that cannot be written gets Retry and Cancel.
-    void InstallPackagedFile(int slot, const std::string& target, InstallTransaction& run);
+    void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
+                             const std::string& target, InstallTransaction& run);
     std::string WriteUninstaller(InstallTransaction& run);
     void RegisterInstallation(const std::string& uninstaller, InstallTransaction& run);
     void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
-    // Whether every packed file unpacks intact: checked before anything is written.
-    bool PackedFilesIntact() const;
+    // Whether the packed files unpack intact, as far as can be told before anything is
+    // written: the checksum, or else unpacking them.
+    bool PackedFilesIntact();
     // What the entry in the list of installed programs says about this installation.
     InstalledProduct DescribeInstallation(const std::string& uninstaller) const;
     // Proposes `folder`, or the product's own folder inside it when every product shares

@@ -78,35 +78,33 @@ std::string WithoutClosingBackslash(std::string folder) {
     return folder;
 }
 
-// The section with the slot's bytes: plain, as the builder writes them, or else packed.
-struct SlotBytes {
-    std::string section;
-    bool packed;
-};
-
-SlotBytes BytesOfSlot(int slot) {
-    std::string plain = sections::SlotSection(sections::kFile, slot);
-    if (!SectionSize(plain)) {
-        std::string packed = sections::SlotSection(sections::kPackedFile, slot);
-        if (SectionSize(packed)) return {std::move(packed), true};
-    }
-    return {std::move(plain), false};
+std::optional<PackedFiles> SetupPackedFiles() {
+    return FindPackedFiles(sections::kPackedFiles, sections::kPackedSizes);
 }
 
-std::string StageSlot(int slot, const std::string& target) {
-    const SlotBytes bytes = BytesOfSlot(slot);
-    return bytes.packed ? StagePackedFileSection(bytes.section, target) : StageFileSection(bytes.section, target);
+// What `read` gives, its damage told as the damage of the setup's packed files.
+template <typename Read>
+auto UnlessDamaged(Read&& read) {
+    try {
+        return read();
+    } catch (const DamagedPayload&) {
+        throw DamagedPayloadError("The setup holds its packed files damaged.");
+    }
 }
 
 }  // namespace
 
-bool TFormInstall::PackedFilesIntact() const {
-    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
-        if (!HasSlot(slot)) continue;
-        const SlotBytes bytes = BytesOfSlot(slot);
-        if (bytes.packed && !PackedSectionIntact(bytes.section)) return false;
+bool TFormInstall::PackedFilesIntact() {
+    // The checksum covers the packed files: a file that holds it is damaged by no accident,
+    // and writing unpacks every file once. Crafted damage that keeps the checksum then rolls
+    // the run back.
+    if (integrity_.Result() == Integrity::Intact) return true;
+    try {
+        std::optional<PackedFiles> packed = SetupPackedFiles();
+        return !packed || packed->Intact();
+    } catch (const DamagedPayload&) {
+        return false;
     }
-    return true;
 }
 
 bool TFormInstall::RunInstallation() {
@@ -117,6 +115,11 @@ bool TFormInstall::RunInstallation() {
     InstallTransaction run;
     try {
         ExtractPackagedFiles(State.DriveRoot + State.DestFolder, run);
+    } catch (const DamagedPayloadError& error) {
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run, error.what() + std::string("\r\n\r\n") + kDamagedSetupText,
+                         exit_codes::kDamagedSetup);
+        return false;
     } catch (const std::exception& error) {
         State.DestFolder = chosenFolder;
         UndoInstallation(run, error.what(), exit_codes::kFileNotWritten);
@@ -129,8 +132,9 @@ bool TFormInstall::RunInstallation() {
     for (int slot = 0; IsWalkedSlot(slot); ++slot) {
         RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
         RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
-        RemoveSections(sections::SlotSection(sections::kPackedFile, slot), SelfImage);
     }
+    RemoveSections(sections::kPackedFiles, SelfImage);
+    RemoveSections(sections::kPackedSizes, SelfImage);
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
@@ -184,6 +188,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
     // Made ready when the first file is written: a package without files makes no folder.
     bool destinationReady = false;
     try {
+        std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
         for (int slot = 0; IsWalkedSlot(slot); ++slot) {
             std::string name;
             if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
@@ -191,7 +196,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
                     // For the current user alone, a folder is made as the user's folders
                     // are: the machine's access list would lock its owner out of it.
                     if (!std::exchange(destinationReady, true)) run.MakeFolder(folder, Arguments.Scope());
-                    InstallPackagedFile(slot, folder + name, run);
+                    InstallPackagedFile(packed, slot, folder + name, run);
                     installedFiles_.push_back(folder + name);
                 } else {
                     showProgress();
@@ -207,6 +212,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
             position = slot < kProbedSlots ? std::min(position + slot + 1, maximum) : maximum;
             if (pace.Due()) showProgress();
         }
+        // Every file was written; the stream must still end where its sizes say, intact.
+        if (packed) UnlessDamaged([&] { packed->Finish(); });
     } catch (...) {
         showProgress();  // a file that cannot be written stops the run on this page
         throw;
@@ -232,11 +239,14 @@ InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstall
     return product;
 }
 
-void TFormInstall::InstallPackagedFile(int slot, const std::string& target,
-                                       InstallTransaction& run) {
+void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
+                                       const std::string& target, InstallTransaction& run) {
     for (;;) {
         try {
-            const std::string staged = StageSlot(slot, target);
+            const std::string staged =
+                packed && packed->Holds(static_cast<size_t>(slot))
+                    ? StagePackedFile(*packed, static_cast<size_t>(slot), target)
+                    : StageFileSection(sections::SlotSection(sections::kFile, slot), target);
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {

@@ -65,7 +65,7 @@ bool TFormInstall::EndIfDamaged() {
     if (!AwaitIntegrityCheck()) return true;
     // Without its project a run would not know where to write nor what to delete.
     if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return false;
-    ShowMessageBox("This setup file is damaged or incomplete. Please download it again.", MessageKind::Error);
+    ShowMessageBox(kDamagedSetupText, MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();
     return true;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "package/PackageImage.h"
+#include "package/PackedPayload.h"
 #include "package/PlatformError_win.h"
 #include "package/Sections.h"
 
@@ -53,12 +54,13 @@ void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
 // A payload cut short throws DamagedPayloadError: trying again cannot help.
 std::string StageFileSection(std::string_view name, const std::string& target);
 std::string StageString(const std::string& data, const std::string& target);
-// The same for a packed payload (PackedPayload.h), written as the bytes it stands for; a
-// payload that proves damaged throws DamagedPayloadError, and nothing of it stays.
-std::string StagePackedFileSection(std::string_view name, const std::string& target);
-// Whether section `name` is there and its packed payload unpacks whole and intact; nothing
-// is written.
-bool PackedSectionIntact(std::string_view name);
+// The packed files (PackedPayload.h) in the sections `stream` and `sizes`; nothing when
+// there are none. Throws DamagedPayload when they cannot be read at all.
+std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_view sizes);
+// The same as StageFileSection for the slot of the packed files, written as the bytes it
+// stands for; a stream that proves damaged throws DamagedPayloadError, and nothing of the
+// file stays.
+std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target);
 void AppendSectionFromString(std::string_view name, std::string payload);
 // Returns the size of the payload appended: the file's bytes as read.
 uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName);

@@ -217,21 +217,17 @@ std::string StageString(const std::string& data, const std::string& target) {
     return WriteBeside(target, BytesOf(data));
 }
 
-std::string StagePackedFileSection(std::string_view name, const std::string& target) {
+std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_view sizes) {
     EnsureSelfImage();
-    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
-    if (!payload) return {};
+    return PackedFiles::Find(SelfImage, stream, sizes);
+}
+
+std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target) {
     try {
-        return WriteBeside(target, [&](auto write) { UnpackPayload(SelfImage, *payload, write); });
+        return WriteBeside(target, [&](auto write) { files.Unpack(slot, write); });
     } catch (const DamagedPayload&) {
         ThrowDamagedFile(target);
     }
-}
-
-bool PackedSectionIntact(std::string_view name) {
-    EnsureSelfImage();
-    const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
-    return payload && PayloadUnpacks(SelfImage, *payload);
 }
 
 void AppendSectionFromString(std::string_view name, std::string payload) {

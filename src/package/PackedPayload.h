@@ -1,33 +1,70 @@
 #pragma once
-// Packed payloads: a project file compressed as one frame of the compression library, which
-// records the file's size and a checksum of its bytes. A setup reads them through here; the
-// command-line compiler writes them (compiler/PayloadPacker.h).
+// Packed files: the project files of a setup compressed together, in slot order, as one frame
+// of the compression library (which records the stream's size and a checksum of its bytes),
+// beside the size of each file. A setup reads them through here; the command-line compiler
+// writes them (compiler/PayloadPacker.h).
+//
+// One stream instead of one frame per file: the files of a product repeat each other, and a
+// stream finds the repeats across files, within its window.
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "package/PackageImage.h"
 #include "package/Sections.h"
 
 namespace kolvane {
 
-// The largest window a frame may ask for, 64 MiB: a setup that decodes holds at most this
-// much of a file beside its own memory, whatever the file's size.
+// The largest window the stream may ask for, 64 MiB: a setup that decodes holds at most this
+// much of the stream beside its own memory, whatever the files' sizes.
 inline constexpr int kPackedWindowLog = 26;
 
-// A packed payload that is not one whole, intact frame within the window above.
+// Packed files that are not one whole, intact frame within the window above, or whose sizes
+// do not add up to the stream.
 class DamagedPayload : public std::runtime_error {
   public:
     DamagedPayload() : std::runtime_error("packed payload damaged") {}
 };
 
-// Hands the bytes that the packed payload stands for to `sink`, in order, in chunks of at
-// most a mebibyte. Throws DamagedPayload once the payload proves damaged: the sink may by
-// then have received some of the bytes.
-void UnpackPayload(const PackageImage& image, SectionPayload payload,
-                   const PackageImage::ChunkSink& sink);
+// The sizes section's payload: each size as eight bytes, least significant first.
+std::string PackedSizesPayload(const std::vector<uint64_t>& sizes);
 
-// Whether the payload unpacks whole and intact; nothing is kept of its bytes.
-bool PayloadUnpacks(const PackageImage& image, SectionPayload payload);
+// Reads the stream forward, once, as the slots are asked for in order; a slot asked for again,
+// or one behind the stream's position, starts the stream over. Throws DamagedPayload once the
+// stream proves damaged: a sink may by then have received bytes of it.
+class PackedFiles {
+  public:
+    // The packed files the image carries; nothing when it carries none. Throws DamagedPayload
+    // when it carries only one of the two sections, or sizes that cannot be.
+    static std::optional<PackedFiles> Find(const PackageImage& image,
+                                           std::string_view streamSection,
+                                           std::string_view sizesSection);
+
+    PackedFiles(PackedFiles&&) noexcept;
+    PackedFiles& operator=(PackedFiles&&) noexcept;
+    ~PackedFiles();
+
+    // Whether the slot's bytes are in the stream: the slots from 0 to the count of sizes.
+    bool Holds(size_t slot) const { return slot < count_; }
+    // Hands the slot's bytes to `sink`, in order, in chunks of at most a mebibyte.
+    void Unpack(size_t slot, const PackageImage::ChunkSink& sink);
+    // Reads the rest of the stream: throws DamagedPayload unless it ends, intact, exactly
+    // behind the last slot.
+    void Finish();
+    // Whether the whole stream unpacks intact to the sizes; nothing is kept of its bytes.
+    bool Intact();
+
+  private:
+    class Decoder;
+    PackedFiles(size_t count, uint64_t total, std::unique_ptr<Decoder> decoder);
+
+    size_t count_;    // of slots
+    uint64_t total_;  // the stream's length: every slot's size added up
+    std::unique_ptr<Decoder> decoder_;
+};
 
 }  // namespace kolvane

@@ -8,9 +8,11 @@ namespace kolvane::package_sections {
 // A project file travels as two sections per slot: its name without folder, and its bytes.
 inline constexpr std::string_view kFileName = "YourFileName";
 inline constexpr std::string_view kFile = "YourFile";
-// A setup may carry a file's bytes compressed instead, under a name of their own in the
-// same slot: a setup finds either, and a program that knows only the plain form sees none.
-inline constexpr std::string_view kPackedFile = "PackedFile";
+// A setup may carry the files' bytes compressed instead, all in one stream beside their sizes
+// (package/PackedPayload.h), under names of their own: a setup finds either, and a program
+// that knows only the plain form sees none.
+inline constexpr std::string_view kPackedFiles = "PackedFiles";
+inline constexpr std::string_view kPackedSizes = "PackedSizes";
 inline constexpr std::string_view kLicense = "license0";
 // The project script travels as its file name and its text.
 inline constexpr std::string_view kScriptFileName = "ScriptFileName0";

@@ -8,6 +8,7 @@
 
 #include "BuilderSession.h"
 #include "Driver.h"
+#include "MachineState.h"
 #include "PackageReader.h"
 
 namespace kolvane::e2e {
@@ -59,8 +60,13 @@ std::optional<DWORD> RunSilently(const std::string& setup, const std::string& de
 TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
     const std::string setup = CompressedSetup("packed");
     if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
-    const auto package = ReadPackage(ReadFileBytes(setup));
-    ASSERT_EQ(package.at(1).name, "PACKEDFILE0");
+    std::vector<std::string> packedNames;
+    for (const PackagedSection& section : ReadPackage(ReadFileBytes(setup)))
+        packedNames.push_back(section.name);
+    EXPECT_EQ(packedNames,
+              (std::vector<std::string>{"YOURFILENAME0", "YOURFILENAME1", "YOURFILENAME2",
+                                        "YOURFILENAME3", "YOURFILENAME4", "PACKEDFILES",
+                                        "PACKEDSIZES", "SCRIPTFILENAME0", "SCRIPTFILE0"}));
     // The noise stays as it is, the zeros are gone.
     const size_t program = ReadFileBytes(std::getenv("KOLVANE_PROGRAM")).size();
     EXPECT_LT(ReadFileBytes(setup).size(), program + 400'000u);
@@ -80,27 +86,54 @@ TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
     EXPECT_EQ(Process(dest + "Uninstall0.exe", "/S").WaitForExit(), DWORD{0});
 }
 
-TEST(CompressedSetup, ADamagedPackedFileIsRefusedBeforeAnythingIsWritten) {
+TEST(CompressedSetup, DamagedPackedFilesLeaveTheDestinationAsItWas) {
     const std::string setup = CompressedSetup("packed-damaged");
     if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
-    std::string bytes = ReadFileBytes(setup);
-    // A byte in the middle of the first file's frame, with the checksum made to match again:
-    // only the frame can tell.
-    const size_t start = bytes.find("SO!#PACKEDFILE0"), end = bytes.find("EO!#PACKEDFILE0");
+    std::string damaged = ReadFileBytes(setup);
+    // A byte of the first file, which travels as it is: only the stream's checksum at its end
+    // tells, once every file has been unpacked.
+    const size_t start = damaged.find("SO!#PACKEDFILES"), end = damaged.find("EO!#PACKEDFILES");
     ASSERT_LT(start + 1000, end);
-    const size_t middle = (start + end) / 2;
-    bytes[middle] = static_cast<char>(bytes[middle] ^ 0x01);
-    WriteFileBytes(setup, bytes);
-    StoreChecksum(setup);
-    ASSERT_TRUE(ChecksumMatches(setup));
-
-    const std::string dest = FreshFolder("packed-damaged-dest") + "Packed\\";
-    const std::string log = FreshFolder("packed-damaged-logs") + "setup.log";
-    EXPECT_EQ(RunSilently(setup, dest, log), DWORD{4});
-    EXPECT_EQ(ReadFileBytes(log),
-              "Error: This setup file is damaged or incomplete. Please download it again.\r\n");
-    EXPECT_FALSE(FileExists(dest + "noise.bin"));
-    EXPECT_FALSE(FileExists(dest + "Uninstall0.exe"));
+    damaged[start + 1000] = static_cast<char>(damaged[start + 1000] ^ 0x01);
+    const std::string kDamaged =
+        "This setup file is damaged or incomplete. Please download it again.";
+    const struct {
+        const char* what;
+        bool checksumMatches;  // or else it is 0: unchecked
+        std::string log;       // what it starts with
+    } cases[] = {
+        // Damage made to pass the checksum is found while writing: the run is undone.
+        {"checksum matching", true,
+         "Error: Setup could not install Packed, and has undone everything"},
+        // Without a checksum, the stream is checked before anything is written.
+        {"checksum 0", false, "Error: " + kDamaged + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(setup, damaged);
+        if (c.checksumMatches) {
+            StoreChecksum(setup);
+            ASSERT_TRUE(ChecksumMatches(setup));
+        } else {
+            std::string bytes = ReadFileBytes(setup);
+            const size_t header =
+                static_cast<uint8_t>(bytes[0x3C]) | static_cast<uint8_t>(bytes[0x3D]) << 8;
+            bytes.replace(header + 24 + 64, 4, std::string(4, '\0'));
+            WriteFileBytes(setup, bytes);
+        }
+        // A destination that holds an earlier copy of one file and a file of its own.
+        const std::string dest =
+            FreshFolder(std::string("packed-damaged-dest-") + (c.checksumMatches ? "1" : "0"));
+        WriteFileBytes(dest + "one.txt", "an earlier one");
+        WriteFileBytes(dest + "mine.txt", "the user's");
+        const MachineState before = ReadMachineState(dest);
+        const std::string log = FreshFolder("packed-damaged-logs") + "setup.log";
+        EXPECT_EQ(RunSilently(setup, dest, log), DWORD{4});
+        const std::string logged = ReadFileBytes(log);
+        EXPECT_TRUE(logged.starts_with(c.log)) << logged;
+        EXPECT_NE(logged.find(kDamaged), std::string::npos) << logged;
+        EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

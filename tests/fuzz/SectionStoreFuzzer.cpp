@@ -4,9 +4,10 @@
 // image lies in memory, refers to a read-only source, or to a file; and whether the input
 // stands at its start or straddles the edge of the store's read window.
 //
-// Packed payloads are unpacked from the store too, and must give what the compression
-// library's one-shot decoder makes of the model's bytes, or be refused when that is no single
-// whole frame within a setup's window.
+// Packed files are unpacked from the store too, slot by slot, and must give what the
+// compression library's one-shot decoder makes of the model's stream, cut at the model's
+// sizes; or be refused when that is no single whole frame within a setup's window, or the
+// sizes do not add up to it.
 //
 // Input: a mode byte, the image's length (two bytes) and bytes, then steps of an operation
 // byte followed by its arguments, until the input ends.
@@ -105,6 +106,8 @@ const std::vector<std::string> kNames = {"jpg0",
                                          "scriptFile0",
                                          "ScriptFileName0",
                                          "license0",
+                                         "PackedFiles",
+                                         "PackedSizes",
                                          "a",
                                          "A1",
                                          "\xB6",
@@ -189,6 +192,45 @@ std::optional<std::optional<std::string>> ModelUnpack(const std::string& payload
     if (ZSTD_isError(size)) return std::optional<std::string>();
     bytes.resize(size);
     return std::optional<std::string>(bytes);
+}
+
+// Sizes of slots, as the compiler writes them: a few small ones, or one of any size.
+std::string NextSizes(Input& in) {
+    std::vector<uint64_t> sizes;
+    for (uint8_t count = in.Byte() % 6; count > 0; --count)
+        sizes.push_back(in.Byte() & 0x80 ? UINT64_MAX - in.Byte() : in.Number(2) % 3000);
+    std::string payload = PackedSizesPayload(sizes);
+    if (in.Byte() == 0xFF && !payload.empty()) payload.pop_back();
+    return payload;
+}
+
+// The model of packed files: the stream unpacked whole, cut into the slots the sizes give;
+// nothing (inside) when they are damaged. Left out (nothing) when the stream is left out.
+std::optional<std::optional<std::vector<std::string>>> ModelUnpackFiles(
+    const std::string& model, std::string_view streamName, std::string_view sizesName) {
+    using Slots = std::optional<std::vector<std::string>>;
+    const auto stream = ModelFind(model, streamName), sizes = ModelFind(model, sizesName);
+    if (!stream || !sizes || sizes->length % 8 != 0) return Slots();
+    std::vector<uint64_t> sizeList;
+    uint64_t total = 0;
+    for (uint64_t at = 0; at < sizes->length; at += 8) {
+        uint64_t size = 0;
+        for (int i = 7; i >= 0; --i)
+            size = size << 8 | static_cast<uint8_t>(model[sizes->position + at + i]);
+        if (size > UINT64_MAX - total) return Slots();
+        total += size;
+        sizeList.push_back(size);
+    }
+    const auto unpacked = ModelUnpack(model.substr(stream->position, stream->length));
+    if (!unpacked) return std::nullopt;
+    if (!*unpacked || (*unpacked)->size() != total) return Slots();
+    std::vector<std::string> slots;
+    uint64_t offset = 0;
+    for (uint64_t size : sizeList) {
+        slots.push_back((*unpacked)->substr(offset, size));
+        offset += size;
+    }
+    return Slots(slots);
 }
 
 void CheckWhole(const PackageImage& image, const std::string& model) {
@@ -304,28 +346,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 9: {
                 const std::string name = NextName(in, model);
-                std::string frame = NextFrame(in);
+                std::string payload = operation & 0x80 ? NextSizes(in) : NextFrame(in);
                 if (!name.empty())
-                    model += SectionStartMarker(name) + frame + SectionEndMarker(name);
-                AppendSection(name, std::move(frame), image);
+                    model += SectionStartMarker(name) + payload + SectionEndMarker(name);
+                AppendSection(name, std::move(payload), image);
                 break;
             }
             case 10: {
-                const std::string name = NextName(in, model);
-                const auto expected = ModelFind(model, name);
+                const std::string streamName = NextName(in, model), sizesName = NextName(in, model);
+                const bool none = !ModelFind(model, streamName) && !ModelFind(model, sizesName);
+                const auto expected = ModelUnpackFiles(model, streamName, sizesName);
                 if (!expected) break;
-                const auto unpacked = ModelUnpack(model.substr(expected->position, expected->length));
-                if (!unpacked) break;
-                std::string got;
+                const std::optional<std::vector<std::string>>& slots = *expected;
+                // Slots asked for in the input's order: skipped, again, or behind the last.
+                std::vector<size_t> asked;
+                for (uint8_t count = in.Byte() % 5; count > 0; --count)
+                    asked.push_back(in.Byte() % 8);
                 bool intact = true;
                 try {
-                    UnpackPayload(image, *FindSection(image, name),
-                                  [&](const char* bytes, size_t length) { got.append(bytes, length); });
+                    std::optional<PackedFiles> files =
+                        PackedFiles::Find(image, streamName, sizesName);
+                    Check(files.has_value() != none);
+                    if (!files) break;
+                    for (size_t slot : asked) {
+                        if (slots) Check(files->Holds(slot) == (slot < slots->size()));
+                        if (!files->Holds(slot)) continue;
+                        std::string got;
+                        files->Unpack(slot, [&](const char* bytes, size_t length) {
+                            got.append(bytes, length);
+                        });
+                        if (slots) Check(got == slots->at(slot));
+                    }
+                    files->Finish();
                 } catch (const DamagedPayload&) {
                     intact = false;
                 }
-                Check(intact == unpacked->has_value());
-                if (intact) Check(got == **unpacked);
+                Check(intact == slots.has_value());
                 break;
             }
             default: {

@@ -175,24 +175,35 @@ TEST_F(Compiler, CompressedSetupsCarryTheSameFilesPackedUnderTheirOwnNames) {
     EXPECT_EQ(packed.substr(kChecksumField + 4, start - kChecksumField - 4),
               plain.substr(kChecksumField + 4, start - kChecksumField - 4));
 
-    // Section for section the same, but for the files' bytes, which unpack to the plain ones.
-    const auto plainPackage = e2e::ReadPackage(plain);
-    const auto packedPackage = e2e::ReadPackage(packed);
-    ASSERT_EQ(packedPackage.size(), plainPackage.size());
+    // Section for section the same, but for the files' bytes, which travel packed behind the
+    // files' names and unpack to the plain ones.
+    std::vector<e2e::PackagedSection> expected, files;
+    for (const auto& section : e2e::ReadPackage(plain)) {
+        const bool fileBytes =
+            section.name.starts_with("YOURFILE") && !section.name.starts_with("YOURFILENAME");
+        (fileBytes ? files : expected).push_back(section);
+    }
+    auto packedPackage = e2e::ReadPackage(packed);
+    ASSERT_EQ(packedPackage.size(), expected.size() + 2);
+    const auto packedAt = packedPackage.end() - 4;
+    EXPECT_EQ(Names({packedAt, packedAt + 2}),
+              (std::vector<std::string>{"PACKEDFILES", "PACKEDSIZES"}));
     const PackageImage image(packed);
-    for (size_t i = 0; i < plainPackage.size(); ++i) {
-        const std::string& name = plainPackage[i].name;
-        SCOPED_TRACE(name);
-        if (!name.starts_with("YOURFILE") || name.starts_with("YOURFILENAME")) {
-            EXPECT_EQ(packedPackage[i].name, name);
-            EXPECT_EQ(packedPackage[i].payload, plainPackage[i].payload);
-            continue;
-        }
-        EXPECT_EQ(packedPackage[i].name, "PACKEDFILE" + name.substr(8));
+    std::optional<PackedFiles> unpacking = PackedFiles::Find(image, "PackedFiles", "PackedSizes");
+    ASSERT_TRUE(unpacking);
+    for (size_t slot = 0; slot < files.size(); ++slot) {
+        ASSERT_TRUE(unpacking->Holds(slot));
         std::string unpacked;
-        UnpackPayload(image, *FindSection(image, packedPackage[i].name),
-                      [&](const char* bytes, size_t length) { unpacked.append(bytes, length); });
-        EXPECT_EQ(unpacked, plainPackage[i].payload);
+        unpacking->Unpack(
+            slot, [&](const char* bytes, size_t length) { unpacked.append(bytes, length); });
+        EXPECT_EQ(unpacked, files[slot].payload) << slot;
+    }
+    EXPECT_FALSE(unpacking->Holds(files.size()));
+    unpacking->Finish();
+    packedPackage.erase(packedAt, packedAt + 2);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(packedPackage[i].name, expected[i].name);
+        EXPECT_EQ(packedPackage[i].payload, expected[i].payload);
     }
 
     // Two compiles give the same bytes.

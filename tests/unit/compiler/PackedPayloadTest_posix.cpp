@@ -1,5 +1,6 @@
-// Packed payloads: what the compiler packs, a setup unpacks to the same bytes, whatever the
-// bytes; and a payload that is damaged in any way is refused, never unpacked into other bytes.
+// Packed files: what the compiler packs, a setup unpacks to the same bytes, whatever the bytes
+// and in whatever order the slots are asked for; and packed files that are damaged in any way
+// are refused, never unpacked into other bytes.
 #include <gtest/gtest.h>
 #define ZSTD_STATIC_LINKING_ONLY  // to tell the window a frame asks for
 #include <zstd.h>
@@ -13,22 +14,25 @@
 namespace kolvane {
 namespace {
 
+constexpr char kStream[] = "PackedFiles";
+constexpr char kSizes[] = "PackedSizes";
+
 // Hands out its bytes in pieces of a size that cuts across the codec's own blocks.
 class StringSource : public PayloadSource {
   public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
     std::string_view Next(std::string&) override {
-        const std::string_view piece = std::string_view(bytes_).substr(at_, 100'000);
+        const std::string_view piece = bytes_.substr(at_, 100'000);
         at_ += piece.size();
         return piece;
     }
 
   private:
-    std::string bytes_;
+    std::string_view bytes_;
     size_t at_ = 0;
 };
 
-// An image over a source of its own, so that the payload arrives in the store's read chunks.
+// An image over a source of its own, so that the payloads arrive in the store's read chunks.
 class MemorySource : public ByteSource {
   public:
     explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
@@ -48,96 +52,178 @@ std::string RandomBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-std::string Pack(const std::string& bytes, int level) {
-    StringSource source(bytes);
-    return PackPayload(source, bytes.size(), level);
+struct Packed {
+    std::string stream;
+    std::string sizes;
+};
+
+Packed Pack(const std::vector<std::string>& files, int level) {
+    std::vector<StringSource> sources(files.begin(), files.end());
+    std::vector<PayloadSource*> pointers;
+    uint64_t total = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        pointers.push_back(&sources[i]);
+        total += files[i].size();
+    }
+    Packed packed;
+    const std::vector<uint64_t> sizes = PackPayloads(
+        pointers, total, level,
+        [&](const char* bytes, size_t length) { packed.stream.append(bytes, length); }, {});
+    packed.sizes = PackedSizesPayload(sizes);
+    return packed;
 }
 
-// The payload behind some bytes that stand in front of it, as in a setup.
-std::string Unpack(const std::string& payload) {
-    const std::string lead = "MZA and a program";
-    const PackageImage image(std::make_shared<MemorySource>(lead + payload));
+// The sections behind some bytes that stand in front of them, as in a setup.
+PackageImage Image(const Packed& packed) {
+    PackageImage sections("MZA and a program");
+    AppendSection(kStream, packed.stream, sections);
+    AppendSection(kSizes, packed.sizes, sections);
+    return PackageImage(std::make_shared<MemorySource>(sections.ToString()));
+}
+
+std::string UnpackSlot(PackedFiles& files, size_t slot) {
     std::string bytes;
-    UnpackPayload(image, {lead.size(), payload.size()},
-                  [&](const char* data, size_t length) { bytes.append(data, length); });
+    files.Unpack(slot, [&](const char* data, size_t length) { bytes.append(data, length); });
     return bytes;
 }
 
-bool Unpacks(const std::string& payload) {
-    const PackageImage image(payload);
-    return PayloadUnpacks(image, {0, payload.size()});
+std::vector<std::string> UnpackAll(const Packed& packed) {
+    const PackageImage image = Image(packed);
+    std::optional<PackedFiles> files = PackedFiles::Find(image, kStream, kSizes);
+    if (!files) return {};
+    std::vector<std::string> unpacked;
+    for (size_t slot = 0; files->Holds(slot); ++slot) unpacked.push_back(UnpackSlot(*files, slot));
+    files->Finish();
+    return unpacked;
 }
 
-TEST(PackedPayload, RoundTripsEveryKindOfBytes) {
+TEST(PackedFiles, RoundTripEveryKindOfBytes) {
     const std::string random = RandomBytes(3 << 20, 1);
-    // Repeats farther apart than the fastest level's window, and longer than it.
+    // Repeats farther apart than the widest window, which cannot refer back to them.
     const std::string block = RandomBytes(1 << 20, 2);
+    const std::string wide = block + std::string(size_t{1} << kPackedWindowLog, '\0') + block;
     const struct {
         const char* what;
-        std::string bytes;
+        std::vector<std::string> files;
     } cases[] = {
-        {"empty", ""},
-        {"one byte", "x"},
-        {"incompressible", random},
-        {"highly compressible", std::string(5 << 20, 'z')},
-        {"larger than the window", block + random.substr(0, 1 << 20) + block + block},
+        {"no files", {}},
+        {"an empty file", {""}},
+        {"one byte", {"x"}},
+        {"incompressible", {random}},
+        {"highly compressible", {std::string(5 << 20, 'z')}},
+        {"larger than the window", {wide}},
+        {"files that repeat each other, empty ones among them",
+         {block, "", random.substr(0, 1 << 20), block, "", "y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (int level : {kFastestPackLevel, 9}) {
-            const std::string packed = Pack(c.bytes, level);
-            EXPECT_EQ(Unpack(packed), c.bytes);
-            EXPECT_EQ(Pack(c.bytes, level), packed);  // the same bytes every time
+            const Packed packed = Pack(c.files, level);
+            EXPECT_EQ(UnpackAll(packed), c.files);
+            EXPECT_EQ(Pack(c.files, level).stream, packed.stream);  // the same bytes every time
+            uint64_t total = 0;
+            for (const std::string& file : c.files) total += file.size();
             // Packing costs incompressible bytes only the frame's few bytes more.
-            EXPECT_LE(packed.size(), c.bytes.size() + c.bytes.size() / 1000 + 32);
+            EXPECT_LE(packed.stream.size(), total + total / 1000 + 32);
         }
     }
-    EXPECT_LT(Pack(std::string(5 << 20, 'z'), 9).size(), 1000u);
+    EXPECT_LT(Pack({std::string(5 << 20, 'z')}, 9).stream.size(), 1000u);
+    // A file that repeats an earlier one costs next to nothing.
+    EXPECT_LT(Pack({block, block}, 9).stream.size(), Pack({block}, 9).stream.size() + 1000);
 }
 
-TEST(PackedPayload, AnyDamageIsRefused) {
-    const std::string bytes = RandomBytes(1 << 16, 3) + std::string(1 << 16, 'a');
-    const std::string packed = Pack(bytes, 9);
-    ASSERT_TRUE(Unpacks(packed));
-    std::string flipped = packed;
-    flipped[flipped.size() / 2] ^= 0x10;
-    std::string flippedChecksum = packed;
-    flippedChecksum.back() ^= 0x01;
+TEST(PackedFiles, SlotsAskedForAgainOrSkippedUnpackTheSame) {
+    const std::vector<std::string> files = {RandomBytes(1500 << 10, 3), std::string(3 << 20, 'a'),
+                                            "", RandomBytes(2 << 20, 4)};
+    const PackageImage image = Image(Pack(files, 3));
+    std::optional<PackedFiles> packed = PackedFiles::Find(image, kStream, kSizes);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(UnpackSlot(*packed, 1), files[1]);  // slot 0 skipped
+    EXPECT_EQ(UnpackSlot(*packed, 1), files[1]);  // again, as after Retry
+    EXPECT_EQ(UnpackSlot(*packed, 0), files[0]);  // behind the stream's position
+    // A writer that fails after its first chunk leaves the stream where a retry finds it.
+    EXPECT_THROW(
+        packed->Unpack(3, [](const char*, size_t) { throw std::runtime_error("disk full"); }),
+        std::runtime_error);
+    EXPECT_EQ(UnpackSlot(*packed, 3), files[3]);
+    EXPECT_FALSE(packed->Holds(4));
+    packed->Finish();
+    EXPECT_TRUE(packed->Intact());
+}
 
-    // A frame that asks for a window larger than a setup grants, though its bytes are few: its
-    // size is not told in front, so the window stays as it is set.
+// A frame that asks for a window larger than a setup grants, though its bytes are few: its
+// size is not told in front, so the window stays as it is set.
+std::string FrameOfWideWindow(const std::string& bytes) {
     ZSTD_CCtx* context = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kPackedWindowLog + 1);
     std::string wide(1000, '\0');
     ZSTD_outBuffer out{wide.data(), wide.size(), 0};
-    ZSTD_inBuffer in{bytes.data(), 100, 0};
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
     ZSTD_compressStream2(context, &out, &in, ZSTD_e_continue);
     ZSTD_compressStream2(context, &out, &in, ZSTD_e_end);
     ZSTD_freeCCtx(context);
     wide.resize(out.pos);
     ZSTD_frameHeader header{};
-    ASSERT_EQ(ZSTD_getFrameHeader(&header, wide.data(), wide.size()), 0u);
-    ASSERT_EQ(header.windowSize, uint64_t{1} << (kPackedWindowLog + 1));
+    EXPECT_EQ(ZSTD_getFrameHeader(&header, wide.data(), wide.size()), 0u);
+    EXPECT_EQ(header.windowSize, uint64_t{1} << (kPackedWindowLog + 1));
+    return wide;
+}
+
+TEST(PackedFiles, AnyDamageIsRefused) {
+    const std::vector<std::string> files = {RandomBytes(1 << 16, 5), std::string(1 << 16, 'a')};
+    const Packed packed = Pack(files, 9);
+    ASSERT_EQ(UnpackAll(packed), files);
+    auto stream = [&](std::string bytes) { return Packed{std::move(bytes), packed.sizes}; };
+    auto sizes = [&](std::vector<uint64_t> list) {
+        return Packed{packed.stream, PackedSizesPayload(list)};
+    };
+    std::string flipped = packed.stream;
+    flipped[flipped.size() / 2] ^= 0x10;
+    std::string flippedChecksum = packed.stream;
+    flippedChecksum.back() ^= 0x01;
 
     const struct {
         const char* what;
-        std::string payload;
+        Packed packed;
     } cases[] = {
-        {"empty", ""},
-        {"not a frame", "plain bytes, never packed"},
-        {"cut short by a byte", packed.substr(0, packed.size() - 1)},
-        {"cut in half", packed.substr(0, packed.size() / 2)},
-        {"a byte changed", flipped},
-        {"its checksum changed", flippedChecksum},
-        {"a byte behind the frame", packed + "x"},
-        {"two frames", packed + packed},
-        {"a window too large", wide},
+        {"an empty stream", stream("")},
+        {"not a frame", stream("plain bytes, never packed")},
+        {"cut short by a byte", stream(packed.stream.substr(0, packed.stream.size() - 1))},
+        {"cut in half", stream(packed.stream.substr(0, packed.stream.size() / 2))},
+        {"a byte changed", stream(flipped)},
+        {"its checksum changed", stream(flippedChecksum)},
+        {"a byte behind the frame", stream(packed.stream + "x")},
+        {"two frames", stream(packed.stream + packed.stream)},
+        {"a window too large",
+         {FrameOfWideWindow(files[0].substr(0, 100)), PackedSizesPayload({100})}},
+        {"sizes that fall short of the stream", sizes({1 << 16, (1 << 16) - 1})},
+        {"sizes beyond the stream", sizes({1 << 16, (1 << 16) + 1})},
+        {"a size missing", sizes({1 << 16})},
+        {"sizes that overflow", sizes({1 << 16, UINT64_MAX})},
+        {"a size cut short", {packed.stream, packed.sizes.substr(1)}},
+        {"no sizes", {packed.stream, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(Unpacks(c.payload));
-        EXPECT_THROW(Unpack(c.payload), DamagedPayload);
+        EXPECT_THROW(UnpackAll(c.packed), DamagedPayload);
+        const PackageImage image = Image(c.packed);
+        bool intact = false;
+        try {
+            std::optional<PackedFiles> found = PackedFiles::Find(image, kStream, kSizes);
+            intact = found && found->Intact();
+        } catch (const DamagedPayload&) {
+        }
+        EXPECT_FALSE(intact);
     }
+
+    // Only one of the two sections is damage too; neither is a setup without packed files.
+    PackageImage onlyStream("MZA");
+    AppendSection(kStream, packed.stream, onlyStream);
+    EXPECT_THROW(PackedFiles::Find(onlyStream, kStream, kSizes), DamagedPayload);
+    PackageImage onlySizes("MZA");
+    AppendSection(kSizes, packed.sizes, onlySizes);
+    EXPECT_THROW(PackedFiles::Find(onlySizes, kStream, kSizes), DamagedPayload);
+    EXPECT_FALSE(PackedFiles::Find(PackageImage("MZA"), kStream, kSizes));
 }
 
 }  // namespace
