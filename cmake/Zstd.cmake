@@ -26,6 +26,11 @@ endfunction()
 
 kolvane_zstd_library(kolvane_zstd_decoder decompress/huf_decompress.c decompress/zstd_ddict.c
                      decompress/zstd_decompress.c decompress/zstd_decompress_block.c)
+# Every setup carries the decoder, and its writes are what take the time of an installation:
+# one way of decoding each part instead of a second one tuned per processor (a quarter of the
+# decoder's size), and no error texts, which the program never shows.
+target_compile_definitions(kolvane_zstd_decoder PRIVATE DYNAMIC_BMI2=0 HUF_FORCE_DECOMPRESS_X1
+                           ZSTD_STRIP_ERROR_STRINGS)
 if(NOT WIN32)
     # The encoder works on every core: the strongest levels take minutes over a large project.
     kolvane_zstd_library(kolvane_zstd_encoder common/pool.c common/threading.c
