@@ -13,6 +13,9 @@
 //   bench_driver silent SETUP FOLDER ROUNDS    installs SETUP with "/S /D=FOLDER" into a fresh
 //                                           FOLDER each round: median seconds from start to
 //                                           end, and the highest peak working set in MiB
+//   bench_driver starts SETUP EMPTY_SETUP     starts SETUP to its first page against starting
+//                                           EMPTY_SETUP, in turns: median seconds of each,
+//                                           median of the rounds' ratios, highest peak in MiB
 #include <windows.h>
 
 #include <cstdio>
@@ -162,6 +165,15 @@ int SilentMode(const std::string& setup, const std::string& folder, int rounds) 
     return 0;
 }
 
+int StartsMode(const std::string& setup, const std::string& empty) {
+    Figures figures;
+    CompareStarts(figures, kStartRounds, "setup", setup, empty, "empty", true);
+    std::printf("%.3f %.3f %.2f %.1f\n", figures.Median("start.ours"),
+                figures.Median("start.empty"), figures.Median("start.ratio.empty"),
+                figures.Max("peak.start.ours"));
+    return 0;
+}
+
 int TableMode(int argc, char** argv) {
     const std::string tableFile = argv[2], limit = argv[3], icon = argv[4];
     std::vector<std::pair<PayloadBench*, Figures>> payloads;
@@ -196,6 +208,7 @@ int main(int argc, char** argv) {
         const std::string mode = argc > 1 ? argv[1] : "";
         if (mode == "table" && argc >= 10) return TableMode(argc, argv);
         if (mode == "silent" && argc == 5) return SilentMode(argv[2], argv[3], std::stoi(argv[4]));
+        if (mode == "starts" && argc == 4) return StartsMode(argv[2], argv[3]);
         if (argc != 5) {
             std::fprintf(stderr, "usage: see bench/BenchDriver_win.cpp\n");
             return 2;

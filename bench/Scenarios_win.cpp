@@ -209,16 +209,21 @@ void PayloadBench::StartupLoad(Figures& figures, int rounds) {
 
 void PayloadBench::Start(Figures& figures, int rounds, const std::string& other, const std::string& otherName,
                          bool otherIsOurs) {
+    CompareStarts(figures, rounds, payload_.name, setup_, other, otherName, otherIsOurs);
+}
+
+void CompareStarts(Figures& figures, int rounds, const std::string& label, const std::string& setup,
+                   const std::string& other, const std::string& otherName, bool otherIsOurs) {
     for (int round = 1; round <= rounds; ++round) {
         Started started[2];
         for (int which = 0; which < 2; ++which) {
             const bool ours = which == 0 || otherIsOurs;
             const auto begin = Clock::now();
-            Process setup(which == 0 ? setup_ : other);
-            started[which] = ours ? TimeStart(setup, begin, kOurWizard)
-                                  : TimeStart(setup, begin, "#32770", IsNsisPage);
+            Process process(which == 0 ? setup : other);
+            started[which] = ours ? TimeStart(process, begin, kOurWizard)
+                                  : TimeStart(process, begin, "#32770", IsNsisPage);
             // The wizard's close asks nothing on its first page; the peer's would ask.
-            if (ours) Close(setup, VisibleWindowOf(setup.Id(), kOurWizard));
+            if (ours) Close(process, VisibleWindowOf(process.Id(), kOurWizard));
         }
         figures.Add("start.ours", started[0].seconds);
         figures.Add("peak.start.ours", started[0].peakMiB);
@@ -227,8 +232,8 @@ void PayloadBench::Start(Figures& figures, int rounds, const std::string& other,
         figures.Add("start.ratio." + otherName, started[0].seconds / started[1].seconds);
         figures.Add("peak.start." + otherName, started[1].peakMiB);
         std::printf("%s start round %d: ours %.3f s (peak %.1f MiB), %s %.3f s (peak %.1f MiB)\n",
-                    payload_.name.c_str(), round, started[0].seconds, started[0].peakMiB,
-                    otherName.c_str(), started[1].seconds, started[1].peakMiB);
+                    label.c_str(), round, started[0].seconds, started[0].peakMiB, otherName.c_str(),
+                    started[1].seconds, started[1].peakMiB);
     }
 }
 

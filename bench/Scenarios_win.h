@@ -52,4 +52,9 @@ private:
     std::string setup_;
 };
 
+// Starting `setup` to its first page against starting `other`, in turns, `rounds` times, with
+// the figures PayloadBench::Start adds; `label` names the rounds in what is printed.
+void CompareStarts(Figures& figures, int rounds, const std::string& label, const std::string& setup,
+                   const std::string& other, const std::string& otherName, bool otherIsOurs);
+
 }  // namespace kolvane::bench
