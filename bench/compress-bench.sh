@@ -58,6 +58,41 @@ mkdir -p "$out"
 project >"$out/empty.txt"
 "$tool" "$out/empty.txt" --stub "$program" -o "$out/empty.exe"
 
+# Writes the rows so far into bench/RESULTS.md: a run cut short keeps the payloads it finished.
+write_table() {
+    table=$data/compress-table-${PAYLOADS:-all}.md
+    {
+        echo "## Compressed setups"
+        echo
+        echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/compress-bench.sh ${levels[*]}\` on $(nproc) cores" \
+             "shared with other work (load average $(cut -d' ' -f1-3 /proc/loadavg) at the end): zstd built" \
+             "from Debian's source package libzstd $(sed -n 's/^zstd_version=//p' scripts/install-deps.sh)," \
+             "kolvane-compile natively (compiler preset, optimised), installs under" \
+             "$(/usr/lib/wine/wine64 --version), makensis $(makensis -VERSION)."
+        cat <<'NOTES'
+
+Payloads: the x86_64 Windows programs and libraries that Debian's wine64 package installs
+("realistic"), 200 files of random bytes totalling 512 MiB ("random"), 2,000 files of random
+bytes totalling 20 MiB ("small"). Compile: one run of `kolvane-compile` (ours) or `makensis`
+(NSIS: `SetCompressor /SOLID lzma`, the same files, a desktop link, an uninstaller and its
+entry), with its peak resident memory. Install: `/S /D=…` into a fresh folder, from start to
+end, median of three rounds (x: against the uncompressed setup); peak: the setup's highest peak
+working set. Start: our setup to its first page against a setup without files, started in
+turns, medians of nine rounds and the median of the rounds' ratios. The last three columns
+compare with NSIS.
+
+| payload | setup | size | compile | peak memory, compile | install | peak memory, install | start / empty setup's start | size / NSIS | compile / NSIS | install / NSIS |
+|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|
+NOTES
+        printf '%s\n' "${rows[@]}"
+    } >"$table"
+    # Everything above this table's heading in RESULTS.md belongs to peer-bench.sh.
+    sed -i '/^## Compressed setups/,$d' bench/RESULTS.md
+    [ -z "$(tail -n 1 bench/RESULTS.md)" ] || echo >>bench/RESULTS.md
+    cat "$table" >>bench/RESULTS.md
+    cat "$table"
+}
+
 rows=()
 # PAYLOADS chooses some of them: "random small" runs beside a run of "realistic".
 for payload in ${PAYLOADS:-realistic random small}; do
@@ -86,36 +121,5 @@ for payload in ${PAYLOADS:-realistic random small}; do
     done
     rows+=("| $payload | NSIS, solid LZMA | $(mib "$(size "$work/nsis.exe")") | $(seconds "$work/nsis.time") s | $(compile_peak "$work/nsis.time") MiB | $nsis_install s | $nsis_peak MiB | | 1.00 | 1.00 | 1.00 |")
     rows+=("| $payload | (the files: $(echo -n "$(cd "$folder" && ls)" | grep -c '')) | $(mib "$bytes") | | | | | | | | |")
+    write_table
 done
-
-table=$data/compress-table-${PAYLOADS:-all}.md
-{
-    echo "## Compressed setups"
-    echo
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/compress-bench.sh ${levels[*]}\` on $(nproc) cores" \
-         "shared with other work (load average $(cut -d' ' -f1-3 /proc/loadavg) at the end): zstd built" \
-         "from Debian's source package libzstd $(sed -n 's/^zstd_version=//p' scripts/install-deps.sh)," \
-         "kolvane-compile natively (compiler preset, optimised), installs under" \
-         "$(/usr/lib/wine/wine64 --version), makensis $(makensis -VERSION)."
-    cat <<'NOTES'
-
-Payloads: the x86_64 Windows programs and libraries that Debian's wine64 package installs
-("realistic"), 200 files of random bytes totalling 512 MiB ("random"), 2,000 files of random
-bytes totalling 20 MiB ("small"). Compile: one run of `kolvane-compile` (ours) or `makensis`
-(NSIS: `SetCompressor /SOLID lzma`, the same files, a desktop link, an uninstaller and its
-entry), with its peak resident memory. Install: `/S /D=…` into a fresh folder, from start to
-end, median of three rounds (x: against the uncompressed setup); peak: the setup's highest peak
-working set. Start: our setup to its first page against a setup without files, started in
-turns, medians of nine rounds and the median of the rounds' ratios. The last three columns
-compare with NSIS.
-
-| payload | setup | size | compile | peak memory, compile | install | peak memory, install | start / empty setup's start | size / NSIS | compile / NSIS | install / NSIS |
-|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|
-NOTES
-    printf '%s\n' "${rows[@]}"
-} >"$table"
-# Everything above this table's heading in RESULTS.md belongs to peer-bench.sh.
-sed -i '/^## Compressed setups/,$d' bench/RESULTS.md
-[ -z "$(tail -n 1 bench/RESULTS.md)" ] || echo >>bench/RESULTS.md
-cat "$table" >>bench/RESULTS.md
-cat "$table"
