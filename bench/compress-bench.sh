@@ -94,7 +94,10 @@ NOTES
 }
 
 rows=()
-# PAYLOADS chooses some of them: "random small" runs beside a run of "realistic".
+# PAYLOADS chooses some of them: "random small" runs beside a run of "realistic" (with a wine
+# root of its own, KOLVANE_BENCH_WINE_ROOT); PEER those compared with NSIS, whose solid LZMA
+# takes about an hour over the random payload here.
+PEER=${PEER:-realistic random small}
 for payload in ${PAYLOADS:-realistic random small}; do
     case $payload in
         realistic) folder=$realistic ;;
@@ -107,19 +110,25 @@ for payload in ${PAYLOADS:-realistic random small}; do
     bytes=$(du -sb "$folder" | cut -f1)
 
     timed "$work/plain.time" "$tool" "$work/Bench.txt" --stub "$program" --drive Z=/ -o "$work/plain.exe"
-    nsis_project "$folder" "$work/nsis.exe" 'SetCompressor /SOLID lzma' >"$work/nsis.nsi"
-    timed "$work/nsis.time" makensis -V1 "$work/nsis.nsi"
     read -r plain_install plain_peak <<<"$(install "$work/plain.exe")"
-    read -r nsis_install nsis_peak <<<"$(install "$work/nsis.exe")"
+    if [[ " $PEER " == *" $payload "* ]]; then
+        nsis_project "$folder" "$work/nsis.exe" 'SetCompressor /SOLID lzma' >"$work/nsis.nsi"
+        timed "$work/nsis.time" makensis -V1 "$work/nsis.nsi"
+        read -r nsis_install nsis_peak <<<"$(install "$work/nsis.exe")"
+    fi
     rows+=("| $payload | uncompressed | $(mib "$(size "$work/plain.exe")") | $(seconds "$work/plain.time") s | $(compile_peak "$work/plain.time") MiB | $plain_install s | $plain_peak MiB | $(start "$work/plain.exe") | – | – | – |")
     for level in "${levels[@]}"; do
         setup=$work/level$level.exe
         timed "$work/level$level.time" "$tool" "$work/Bench.txt" --stub "$program" --drive Z=/ \
             --compress --level "$level" -o "$setup"
         read -r packed_install packed_peak <<<"$(install "$setup")"
-        rows+=("| $payload | zstd $level, one stream | $(mib "$(size "$setup")") (x$(ratio "$(size "$setup")" "$(size "$work/plain.exe")")) | $(seconds "$work/level$level.time") s | $(compile_peak "$work/level$level.time") MiB | $packed_install s (x$(ratio "$packed_install" "$plain_install")) | $packed_peak MiB | $(start "$setup") | $(ratio "$(size "$setup")" "$(size "$work/nsis.exe")") | $(ratio "$(seconds "$work/level$level.time")" "$(seconds "$work/nsis.time")") | $(ratio "$packed_install" "$nsis_install") |")
+        against_nsis="– | – | –"
+        [ ! -f "$work/nsis.exe" ] ||
+            against_nsis="$(ratio "$(size "$setup")" "$(size "$work/nsis.exe")") | $(ratio "$(seconds "$work/level$level.time")" "$(seconds "$work/nsis.time")") | $(ratio "$packed_install" "$nsis_install")"
+        rows+=("| $payload | zstd $level, one stream | $(mib "$(size "$setup")") (x$(ratio "$(size "$setup")" "$(size "$work/plain.exe")")) | $(seconds "$work/level$level.time") s | $(compile_peak "$work/level$level.time") MiB | $packed_install s (x$(ratio "$packed_install" "$plain_install")) | $packed_peak MiB | $(start "$setup") | $against_nsis |")
     done
-    rows+=("| $payload | NSIS, solid LZMA | $(mib "$(size "$work/nsis.exe")") | $(seconds "$work/nsis.time") s | $(compile_peak "$work/nsis.time") MiB | $nsis_install s | $nsis_peak MiB | | 1.00 | 1.00 | 1.00 |")
+    [ ! -f "$work/nsis.exe" ] ||
+        rows+=("| $payload | NSIS, solid LZMA | $(mib "$(size "$work/nsis.exe")") | $(seconds "$work/nsis.time") s | $(compile_peak "$work/nsis.time") MiB | $nsis_install s | $nsis_peak MiB | | 1.00 | 1.00 | 1.00 |")
     rows+=("| $payload | (the files: $(echo -n "$(cd "$folder" && ls)" | grep -c '')) | $(mib "$bytes") | | | | | | | | |")
     write_table
 done
