@@ -119,7 +119,9 @@ TEST(PackedFiles, RoundTripEveryKindOfBytes) {
         SCOPED_TRACE(c.what);
         // The window's worth of bytes only at the fastest level: it takes long enough there.
         for (int level : {kFastestPackLevel, 9}) {
-            if (level != kFastestPackLevel && c.files.size() == 1 && c.files[0].size() == wide.size()) continue;
+            if (level != kFastestPackLevel && c.files.size() == 1 &&
+                c.files[0].size() == wide.size())
+                continue;
             const Packed packed = Pack(c.files, level);
             EXPECT_EQ(UnpackAll(packed), c.files);
             EXPECT_EQ(Pack(c.files, level).stream, packed.stream);  // the same bytes every time
