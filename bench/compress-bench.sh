@@ -86,10 +86,16 @@ compare with NSIS.
 NOTES
         printf '%s\n' "${rows[@]}"
     } >"$table"
-    # Everything above this table's heading in RESULTS.md belongs to peer-bench.sh.
-    sed -i '/^## Compressed setups/,$d' bench/RESULTS.md
-    [ -z "$(tail -n 1 bench/RESULTS.md)" ] || echo >>bench/RESULTS.md
-    cat "$table" >>bench/RESULTS.md
+    # The table takes the place of this section in RESULTS.md, up to the next heading; the
+    # sections around it belong to other benchmarks.
+    awk -v table="$table" '
+        function put(line) { while ((getline line < table) > 0) print line; close(table) }
+        /^## / && skipping { skipping = 0; print "" }
+        /^## Compressed setups/ { put(); skipping = 1; placed = 1; next }
+        !skipping { print }
+        END { if (!placed) { print ""; put() } }
+    ' bench/RESULTS.md >bench/RESULTS.md.new
+    mv bench/RESULTS.md.new bench/RESULTS.md
     cat "$table"
 }
 
