@@ -279,7 +279,9 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
     if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut);
         refusal && anyLink) {
         leaveOut("No link was made: " + *refusal + ".");
-    } else {
+    } else if (!FileNamePart(State.ShortCut).empty()) {
+        // A project without a program to start gets no links: a link named ".lnk" to the
+        // folder would be one that no uninstaller knows to remove.
         const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
         for (auto [line, folderKind] : links) {
             if (line->empty()) continue;

@@ -181,6 +181,23 @@ TEST(Security, AShortcutClimbingOutOfItsShellFolderMakesAndRemovesNoLink) {
     ForgetTestEntry();
 }
 
+TEST(Security, ASetupWithoutAProgramToLinkMakesNoLinkWhereverLinksAreAskedFor) {
+    Project project = OneFile();
+    project.startMenu = true;
+    project.desktop = true;
+    const CompiledSetup setup = MakeSetup("no-link", project);
+    const std::string dest = OnSecondDrive(FreshFolder("no-link\\dest"));
+    const std::string links[] = {UserShellFolder("Programs") + "\\.lnk",
+                                 UserShellFolder("Desktop") + "\\.lnk"};
+    for (const std::string& link : links) DeleteFileA(link.c_str());
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
+    for (const std::string& link : links) EXPECT_FALSE(FileExists(link)) << link;
+    EXPECT_EQ(RunToEnd(dest + "Uninstall0.exe", "/S"), 0u);
+    EXPECT_FALSE(FileExists(dest + "App.exe"));
+    ForgetTestEntry();
+}
+
 TEST(Security, AFileTypeOfWindowsOrReachingIntoAnotherKeyLeavesTheWholeClassesTreeAsItWas) {
     Project project = OneFile();
     project.format = "*.kol";
