@@ -18,6 +18,7 @@
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/PackageImage.h"
+#include "package/PackedPayload.h"
 #include "package/Sections.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
@@ -79,11 +80,28 @@ class ProjectInputs {
             files.push_back({filePaths_[i], sources_[i].get()});
         return files;
     }
+    // The packed stream to `sink`; the sizes of the files, kStoredPlain for those left out.
     std::vector<uint64_t> Pack(int level, const ChunkSink& sink,
                                const ProgressReport& progress) const {
-        std::vector<PayloadSource*> sources;
-        for (const auto& source : sources_) sources.push_back(source.get());
-        return PackPayloads(sources, total_, level, sink, progress);
+        std::vector<PayloadSource*> packed;
+        std::vector<bool> plain;
+        uint64_t packedTotal = 0;
+        for (const auto& source : sources_) {
+            const InputFile& file = source->File();
+            const bool worth = WorthPacking(file.Size(), [&](uint64_t offset, size_t length) {
+                return file.ReadAt(offset, length);
+            });
+            plain.push_back(!worth);
+            if (!worth) continue;
+            packed.push_back(source.get());
+            packedTotal += file.Size();
+        }
+        const std::vector<uint64_t> packedSizes =
+            PackPayloads(packed, packedTotal, level, sink, progress);
+        std::vector<uint64_t> sizes;
+        auto next = packedSizes.begin();
+        for (bool left : plain) sizes.push_back(left ? kStoredPlain : *next++);
+        return sizes;
     }
     uint64_t TotalSize() const { return total_; }
     std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }

@@ -26,6 +26,23 @@ void Require(size_t result) {
 
 }  // namespace
 
+bool WorthPacking(uint64_t size, const SampleReader& read) {
+    // Smaller files cost a setup little either way, and a few samples tell less of them.
+    constexpr uint64_t kAlwaysPacked = uint64_t{1} << 20;
+    constexpr size_t kSample = size_t{128} << 10;
+    constexpr uint64_t kSamples = 4;  // spread from the file's start to its end
+    if (size < kAlwaysPacked) return true;
+    std::string samples;
+    for (uint64_t i = 0; i < kSamples; ++i)
+        samples += read((size - kSample) / (kSamples - 1) * i, kSample);
+    std::string packed(ZSTD_compressBound(samples.size()), '\0');
+    const size_t length = ZSTD_compress(packed.data(), packed.size(), samples.data(),
+                                        samples.size(), kFastestPackLevel);
+    Require(length);
+    // Less than 3 per cent off at the fastest level leaves little for the strongest.
+    return length < samples.size() / 100 * 97;
+}
+
 std::vector<uint64_t> PackPayloads(const std::vector<PayloadSource*>& sources, uint64_t total,
                                    int level, const ChunkSink& sink,
                                    const ProgressReport& progress) {

@@ -146,15 +146,15 @@ InputFile::InputFile(const std::string& path)
     identity_ = {info.st_dev, info.st_ino};
 }
 
-std::string InputFile::ReadAll() const {
-    std::string bytes(static_cast<size_t>(size_), '\0');
+std::string InputFile::ReadAt(uint64_t offset, size_t length) const {
+    std::string bytes(length, '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got =
-            pread(fd_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t got = pread(fd_.Get(), bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ThrowErrno("cannot read", path_);
-        if (got == 0) break;  // the file shrank since it was opened
+        if (got == 0) break;  // the file ends, or shrank since it was opened
         done += static_cast<size_t>(got);
     }
     bytes.resize(done);

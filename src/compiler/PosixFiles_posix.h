@@ -45,7 +45,9 @@ class InputFile {
     uint64_t Size() const { return size_; }
     FileIdentity Identity() const { return identity_; }
     // Reads the whole file from its start.
-    std::string ReadAll() const;
+    std::string ReadAll() const { return ReadAt(0, static_cast<size_t>(size_)); }
+    // Reads up to `length` bytes from `offset` on: fewer where the file ends.
+    std::string ReadAt(uint64_t offset, size_t length) const;
     // A path that opens this very file, made of ASCII only: the icon replacement takes its
     // paths as ANSI text, which would not carry every name this machine's file system holds.
     std::string ProcPath() const;

@@ -128,6 +128,13 @@ bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& p
         package.AppendProducedSection(sections::kPackedFiles, [&](const ChunkSink& sink) {
             sizes = contents.packFiles(sink, progress);
         });
+        for (uint64_t size : sizes)
+            if (size != kStoredPlain) written += size;
+        for (size_t slot = 0; slot < contents.files.size(); ++slot)
+            if (sizes.at(slot) == kStoredPlain)
+                package.AppendFileSection(
+                    sections::SlotSection(sections::kFile, static_cast<int>(slot)),
+                    *contents.files[slot].source, written, progress);
         package.AppendSection(sections::kPackedSizes, PackedSizesPayload(sizes));
     }
     package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");

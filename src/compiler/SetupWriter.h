@@ -5,7 +5,7 @@
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
 // for each project file its name and its bytes, the script's name, the script. When the files
-// are packed, the names come first and the packed files after them. The icon goes in while
+// are packed, the names come first, then the packed files, then the files left out of them. The icon goes in while
 // the file is only the program's image, so the package is written once and never moved; the
 // checksum is completed over the package as it is written.
 #include <cstddef>
@@ -72,7 +72,8 @@ struct SetupContents {
     std::function<void(const ChunkSink&)> leadingSections;
     std::vector<ProjectFile> files;  // in list order: entry i goes into slot i
     // When set, the files travel compressed together (package/PackedPayload.h): it hands
-    // their stream to the sink as it grows, and returns the size of each file in list order.
+    // their stream to the sink as it grows, and returns the size of each file in list order,
+    // or kStoredPlain for a file it left out, which then follows the stream in its own section.
     std::function<std::vector<uint64_t>(const ChunkSink& sink, const ProgressReport& progress)>
         packFiles;
     std::string projectName;

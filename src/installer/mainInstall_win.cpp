@@ -243,10 +243,14 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
                                        const std::string& target, InstallTransaction& run) {
     for (;;) {
         try {
+            const size_t index = static_cast<size_t>(slot);
             const std::string staged =
-                packed && packed->Holds(static_cast<size_t>(slot))
-                    ? StagePackedFile(*packed, static_cast<size_t>(slot), target)
+                packed && packed->Holds(index)
+                    ? StagePackedFile(*packed, index, target)
                     : StageFileSection(sections::SlotSection(sections::kFile, slot), target);
+            // A file left out of the packed files must travel in its own section.
+            if (staged.empty() && packed && packed->StoredPlain(index))
+                throw DamagedPayloadError("The setup holds its packed files damaged.");
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {

@@ -25,6 +25,11 @@ uint64_t SizeAt(const char* bytes) {
     return size;
 }
 
+// How many of a slot's bytes the stream holds.
+uint64_t InStream(uint64_t size) {
+    return size == kStoredPlain ? 0 : size;
+}
+
 }  // namespace
 
 std::string PackedSizesPayload(const std::vector<uint64_t>& sizes) {
@@ -50,12 +55,24 @@ class PackedFiles::Decoder {
         Require(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kPackedWindowLog));
     }
 
-    // The size of the slot and where it starts in the stream. Slots are asked for in order,
-    // so the running sum moves on by a few sizes each time.
+    // Where the slot starts in the stream and how many of its bytes the stream holds. Slots
+    // are asked for in order, so the running sum moves on by a few sizes each time.
     std::pair<uint64_t, uint64_t> Slot(size_t slot) {
         if (slot < sumSlot_) sumSlot_ = 0, sum_ = 0;
-        for (; sumSlot_ < slot; ++sumSlot_) sum_ += SizeOf(sumSlot_);
-        return {sum_, SizeOf(slot)};
+        for (; sumSlot_ < slot; ++sumSlot_) sum_ += InStream(SizeOf(sumSlot_));
+        return {sum_, InStream(SizeOf(slot))};
+    }
+
+    uint64_t SizeOf(size_t slot) const {
+        char bytes[kSizeBytes];
+        size_t got = 0;
+        image_.ForEachChunk(
+            [&](const char* chunk, size_t length) {
+                std::copy_n(chunk, length, bytes + got);
+                got += length;
+            },
+            sizes_.position + slot * kSizeBytes, kSizeBytes);
+        return SizeAt(bytes);
     }
 
     // Hands the bytes [from, from + count) of the stream to `sink`.
@@ -84,18 +101,6 @@ class PackedFiles::Decoder {
     }
 
   private:
-    uint64_t SizeOf(size_t slot) const {
-        char bytes[kSizeBytes];
-        size_t got = 0;
-        image_.ForEachChunk(
-            [&](const char* chunk, size_t length) {
-                std::copy_n(chunk, length, bytes + got);
-                got += length;
-            },
-            sizes_.position + slot * kSizeBytes, kSizeBytes);
-        return SizeAt(bytes);
-    }
-
     void Restart() {
         Require(ZSTD_DCtx_reset(context_.get(), ZSTD_reset_session_only));
         input_.clear();
@@ -175,7 +180,7 @@ std::optional<PackedFiles> PackedFiles::Find(const PackageImage& image,
                 bytes += taken;
                 length -= taken;
                 if (carry.size() < kSizeBytes) continue;
-                const uint64_t size = SizeAt(carry.data());
+                const uint64_t size = InStream(SizeAt(carry.data()));
                 if (size > UINT64_MAX - total) throw DamagedPayload();
                 total += size;
                 carry.clear();
@@ -190,6 +195,10 @@ PackedFiles::PackedFiles(size_t count, uint64_t total, std::unique_ptr<Decoder> 
 PackedFiles::PackedFiles(PackedFiles&&) noexcept = default;
 PackedFiles& PackedFiles::operator=(PackedFiles&&) noexcept = default;
 PackedFiles::~PackedFiles() = default;
+
+bool PackedFiles::StoredPlain(size_t slot) const {
+    return slot < count_ && decoder_->SizeOf(slot) == kStoredPlain;
+}
 
 void PackedFiles::Unpack(size_t slot, const PackageImage::ChunkSink& sink) {
     const auto [offset, size] = decoder_->Slot(slot);

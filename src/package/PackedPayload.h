@@ -5,7 +5,9 @@
 // writes them (compiler/PayloadPacker.h).
 //
 // One stream instead of one frame per file: the files of a product repeat each other, and a
-// stream finds the repeats across files, within its window.
+// stream finds the repeats across files, within its window. A file that does not shrink
+// (already compressed) stays out of the stream and travels plain, in its own section as in a
+// setup without packed files: a setup copies it instead of running it through the decoder.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +32,9 @@ class DamagedPayload : public std::runtime_error {
     DamagedPayload() : std::runtime_error("packed payload damaged") {}
 };
 
+// The size that marks a file left out of the stream, travelling plain.
+inline constexpr uint64_t kStoredPlain = UINT64_MAX;
+
 // The sizes section's payload: each size as eight bytes, least significant first.
 std::string PackedSizesPayload(const std::vector<uint64_t>& sizes);
 
@@ -48,9 +53,13 @@ class PackedFiles {
     PackedFiles& operator=(PackedFiles&&) noexcept;
     ~PackedFiles();
 
-    // Whether the slot's bytes are in the stream: the slots from 0 to the count of sizes.
-    bool Holds(size_t slot) const { return slot < count_; }
-    // Hands the slot's bytes to `sink`, in order, in chunks of at most a mebibyte.
+    // Whether the slot's bytes are in the stream: the slots from 0 to the count of sizes, but
+    // for those stored plain.
+    bool Holds(size_t slot) const { return slot < count_ && !StoredPlain(slot); }
+    // Whether the slot's file was left out of the stream and travels in its own section.
+    bool StoredPlain(size_t slot) const;
+    // Hands the slot's bytes to `sink`, in order, in chunks of at most a mebibyte; nothing for
+    // a slot stored plain.
     void Unpack(size_t slot, const PackageImage::ChunkSink& sink);
     // Reads the rest of the stream: throws DamagedPayload unless it ends, intact, exactly
     // behind the last slot.

@@ -194,21 +194,23 @@ std::optional<std::optional<std::string>> ModelUnpack(const std::string& payload
     return std::optional<std::string>(bytes);
 }
 
-// Sizes of slots, as the compiler writes them: a few small ones, or one of any size.
+// Sizes of slots, as the compiler writes them: a few small ones, or one of any size, or the
+// mark of a file left out of the stream.
 std::string NextSizes(Input& in) {
     std::vector<uint64_t> sizes;
     for (uint8_t count = in.Byte() % 6; count > 0; --count)
-        sizes.push_back(in.Byte() & 0x80 ? UINT64_MAX - in.Byte() : in.Number(2) % 3000);
+        sizes.push_back(in.Byte() & 0x80 ? UINT64_MAX - in.Byte() % 4 : in.Number(2) % 3000);
     std::string payload = PackedSizesPayload(sizes);
     if (in.Byte() == 0xFF && !payload.empty()) payload.pop_back();
     return payload;
 }
 
-// The model of packed files: the stream unpacked whole, cut into the slots the sizes give;
-// nothing (inside) when they are damaged. Left out (nothing) when the stream is left out.
-std::optional<std::optional<std::vector<std::string>>> ModelUnpackFiles(
+// The model of packed files: the stream unpacked whole, cut into the slots the sizes give,
+// nothing for a slot stored plain; nothing (inside) when they are damaged. Left out (nothing)
+// when the stream is left out.
+std::optional<std::optional<std::vector<std::optional<std::string>>>> ModelUnpackFiles(
     const std::string& model, std::string_view streamName, std::string_view sizesName) {
-    using Slots = std::optional<std::vector<std::string>>;
+    using Slots = std::optional<std::vector<std::optional<std::string>>>;
     const auto stream = ModelFind(model, streamName), sizes = ModelFind(model, sizesName);
     if (!stream || !sizes || sizes->length % 8 != 0) return Slots();
     std::vector<uint64_t> sizeList;
@@ -217,16 +219,21 @@ std::optional<std::optional<std::vector<std::string>>> ModelUnpackFiles(
         uint64_t size = 0;
         for (int i = 7; i >= 0; --i)
             size = size << 8 | static_cast<uint8_t>(model[sizes->position + at + i]);
+        sizeList.push_back(size);
+        if (size == UINT64_MAX) continue;
         if (size > UINT64_MAX - total) return Slots();
         total += size;
-        sizeList.push_back(size);
     }
     const auto unpacked = ModelUnpack(model.substr(stream->position, stream->length));
     if (!unpacked) return std::nullopt;
     if (!*unpacked || (*unpacked)->size() != total) return Slots();
-    std::vector<std::string> slots;
+    std::vector<std::optional<std::string>> slots;
     uint64_t offset = 0;
     for (uint64_t size : sizeList) {
+        if (size == UINT64_MAX) {
+            slots.emplace_back();
+            continue;
+        }
         slots.push_back((*unpacked)->substr(offset, size));
         offset += size;
     }
@@ -357,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const bool none = !ModelFind(model, streamName) && !ModelFind(model, sizesName);
                 const auto expected = ModelUnpackFiles(model, streamName, sizesName);
                 if (!expected) break;
-                const std::optional<std::vector<std::string>>& slots = *expected;
+                const std::optional<std::vector<std::optional<std::string>>>& slots = *expected;
                 // Slots asked for in the input's order: skipped, again, or behind the last.
                 std::vector<size_t> asked;
                 for (uint8_t count = in.Byte() % 5; count > 0; --count)
@@ -369,7 +376,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Check(files.has_value() != none);
                     if (!files) break;
                     for (size_t slot : asked) {
-                        if (slots) Check(files->Holds(slot) == (slot < slots->size()));
+                        if (slots) {
+                            const bool held = slot < slots->size() && slots->at(slot);
+                            Check(files->Holds(slot) == held);
+                            Check(files->StoredPlain(slot) == (slot < slots->size() && !held));
+                        }
                         if (!files->Holds(slot)) continue;
                         std::string got;
                         files->Unpack(slot, [&](const char* bytes, size_t length) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 #include "compiler/CompileScript.h"
 #include "compiler/Compiler_posix.h"
@@ -162,6 +163,11 @@ TEST_F(Compiler, WritesTheProgramAsASetupWithTheIconAndThePackageInOrder) {
 
 TEST_F(Compiler, CompressedSetupsCarryTheSameFilesPackedUnderTheirOwnNames) {
     Put("project/files/b.bin", std::string(300'000, 'b') + std::string("\0\xB6so!#", 6));
+    // Bytes that do not shrink travel plain, behind the packed files.
+    std::mt19937 random(8);
+    std::string noise(3 << 20, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    Put("elsewhere/c.txt", noise);
     const std::string plain = ReadAll(Compile());
     options.packLevel = 3;
     options.output = (dir_ / "packed.exe").string();
@@ -176,31 +182,35 @@ TEST_F(Compiler, CompressedSetupsCarryTheSameFilesPackedUnderTheirOwnNames) {
               plain.substr(kChecksumField + 4, start - kChecksumField - 4));
 
     // Section for section the same, but for the files' bytes, which travel packed behind the
-    // files' names and unpack to the plain ones.
+    // files' names and unpack to the plain ones; the third file travels as it is.
     std::vector<e2e::PackagedSection> expected, files;
     for (const auto& section : e2e::ReadPackage(plain)) {
         const bool fileBytes =
             section.name.starts_with("YOURFILE") && !section.name.starts_with("YOURFILENAME");
         (fileBytes ? files : expected).push_back(section);
     }
+    ASSERT_EQ(files.size(), 3u);
     auto packedPackage = e2e::ReadPackage(packed);
-    ASSERT_EQ(packedPackage.size(), expected.size() + 2);
-    const auto packedAt = packedPackage.end() - 4;
-    EXPECT_EQ(Names({packedAt, packedAt + 2}),
-              (std::vector<std::string>{"PACKEDFILES", "PACKEDSIZES"}));
+    ASSERT_EQ(packedPackage.size(), expected.size() + 3);
+    const auto packedAt = packedPackage.end() - 5;
+    EXPECT_EQ(Names({packedAt, packedAt + 3}),
+              (std::vector<std::string>{"PACKEDFILES", "YOURFILE2", "PACKEDSIZES"}));
+    EXPECT_EQ(packedAt[1].payload, files[2].payload);
     const PackageImage image(packed);
     std::optional<PackedFiles> unpacking = PackedFiles::Find(image, "PackedFiles", "PackedSizes");
     ASSERT_TRUE(unpacking);
-    for (size_t slot = 0; slot < files.size(); ++slot) {
+    for (size_t slot = 0; slot < 2; ++slot) {
         ASSERT_TRUE(unpacking->Holds(slot));
         std::string unpacked;
         unpacking->Unpack(
             slot, [&](const char* bytes, size_t length) { unpacked.append(bytes, length); });
         EXPECT_EQ(unpacked, files[slot].payload) << slot;
     }
-    EXPECT_FALSE(unpacking->Holds(files.size()));
+    EXPECT_FALSE(unpacking->Holds(2));
+    EXPECT_TRUE(unpacking->StoredPlain(2));
+    EXPECT_FALSE(unpacking->Holds(3));
     unpacking->Finish();
-    packedPackage.erase(packedAt, packedAt + 2);
+    packedPackage.erase(packedAt, packedAt + 3);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(packedPackage[i].name, expected[i].name);
         EXPECT_EQ(packedPackage[i].payload, expected[i].payload);

@@ -155,6 +155,53 @@ TEST(PackedFiles, SlotsAskedForAgainOrSkippedUnpackTheSame) {
     EXPECT_TRUE(packed->Intact());
 }
 
+TEST(PackedFiles, FilesLeftOutOfTheStreamAreNotAskedOfIt) {
+    const std::vector<std::string> inStream = {std::string(3 << 20, 'a'), RandomBytes(1000, 6)};
+    Packed packed = Pack(inStream, 3);
+    packed.sizes = PackedSizesPayload({kStoredPlain, inStream[0].size(), kStoredPlain,
+                                       inStream[1].size(), kStoredPlain});
+    const PackageImage image = Image(packed);
+    std::optional<PackedFiles> files = PackedFiles::Find(image, kStream, kSizes);
+    ASSERT_TRUE(files);
+    for (size_t slot = 0; slot < 6; ++slot) {
+        SCOPED_TRACE(slot);
+        const bool plain = slot % 2 == 0 && slot < 5;
+        EXPECT_EQ(files->StoredPlain(slot), plain);
+        EXPECT_EQ(files->Holds(slot), !plain && slot < 5);
+    }
+    EXPECT_EQ(UnpackSlot(*files, 3), inStream[1]);
+    EXPECT_EQ(UnpackSlot(*files, 1), inStream[0]);
+    EXPECT_EQ(UnpackSlot(*files, 2), "");
+    files->Finish();
+}
+
+TEST(PayloadPacker, OnlyFilesThatShrinkAreWorthPacking) {
+    const std::string noise = RandomBytes(4 << 20, 7);
+    std::string text;
+    while (text.size() < noise.size()) text += "line " + std::to_string(text.size()) + "\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool worth;
+    } cases[] = {
+        {"text", text, true},
+        {"random bytes", noise, false},
+        {"random bytes, too few to tell", noise.substr(0, 1 << 19), true},
+        {"random bytes with text in their last quarter",
+         noise.substr(0, 3 << 20) + text.substr(0, 1 << 20), true},
+        {"random bytes just large enough to tell", noise.substr(0, 1 << 20), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool worth =
+            WorthPacking(c.bytes.size(), [&](uint64_t offset, size_t length) {
+                EXPECT_LE(offset + length, c.bytes.size());
+                return c.bytes.substr(offset, length);
+            });
+        EXPECT_EQ(worth, c.worth);
+    }
+}
+
 // A frame that asks for a window larger than a setup grants, though its bytes are few: its
 // size is not told in front, so the window stays as it is set.
 std::string FrameOfWideWindow(const std::string& bytes) {
@@ -203,7 +250,8 @@ TEST(PackedFiles, AnyDamageIsRefused) {
         {"sizes that fall short of the stream", sizes({1 << 16, (1 << 16) - 1})},
         {"sizes beyond the stream", sizes({1 << 16, (1 << 16) + 1})},
         {"a size missing", sizes({1 << 16})},
-        {"sizes that overflow", sizes({1 << 16, UINT64_MAX})},
+        {"sizes that overflow", sizes({1 << 16, UINT64_MAX - 1})},
+        {"a file left out of the stream that is in it", sizes({1 << 16, kStoredPlain})},
         {"a size cut short", {packed.stream, packed.sizes.substr(1)}},
         {"no sizes", {packed.stream, {}}},
     };
