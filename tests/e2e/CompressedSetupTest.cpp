@@ -14,15 +14,21 @@
 namespace kolvane::e2e {
 namespace {
 
-std::vector<std::pair<std::string, std::string>> Files() {
+// Random bytes: a few go into the packed stream with the rest, many travel plain.
+std::string Noise(size_t size) {
     std::mt19937 random(7);
-    std::string noise(300'000, '\0');
+    std::string noise(size, '\0');
     for (char& byte : noise) byte = static_cast<char>(random());
-    return {{"noise.bin", noise},
+    return noise;
+}
+
+std::vector<std::pair<std::string, std::string>> Files() {
+    return {{"noise.bin", Noise(300'000)},
             {"zeros.bin", std::string(2'000'000, '\0')},
             {"empty.txt", ""},
             {"one.txt", "1"},
-            {"App.exe", "contents of App.exe, " + std::string(4000, 'a')}};
+            {"App.exe", "contents of App.exe, " + std::string(4000, 'a')},
+            {"archive.zip", Noise(1'500'000)}};
 }
 
 // The compressed setup of a project of Files(), compiled in the fresh folder `name`.
@@ -65,11 +71,12 @@ TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
         packedNames.push_back(section.name);
     EXPECT_EQ(packedNames,
               (std::vector<std::string>{"YOURFILENAME0", "YOURFILENAME1", "YOURFILENAME2",
-                                        "YOURFILENAME3", "YOURFILENAME4", "PACKEDFILES",
-                                        "PACKEDSIZES", "SCRIPTFILENAME0", "SCRIPTFILE0"}));
+                                        "YOURFILENAME3", "YOURFILENAME4", "YOURFILENAME5",
+                                        "PACKEDFILES", "YOURFILE5", "PACKEDSIZES",
+                                        "SCRIPTFILENAME0", "SCRIPTFILE0"}));
     // The noise stays as it is, the zeros are gone.
     const size_t program = ReadFileBytes(std::getenv("KOLVANE_PROGRAM")).size();
-    EXPECT_LT(ReadFileBytes(setup).size(), program + 400'000u);
+    EXPECT_LT(ReadFileBytes(setup).size(), program + 1'900'000u);
 
     const std::string dest = FreshFolder("packed-dest") + "Packed\\";
     const std::string log = FreshFolder("packed-logs") + "setup.log";
@@ -89,28 +96,38 @@ TEST(CompressedSetup, InstallsTheSameFilesAndItsUninstallerCarriesNone) {
 TEST(CompressedSetup, DamagedPackedFilesLeaveTheDestinationAsItWas) {
     const std::string setup = CompressedSetup("packed-damaged");
     if (setup.empty()) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
-    std::string damaged = ReadFileBytes(setup);
+    const std::string intact = ReadFileBytes(setup);
     // A byte of the first file, which travels as it is: only the stream's checksum at its end
     // tells, once every file has been unpacked.
-    const size_t start = damaged.find("SO!#PACKEDFILES"), end = damaged.find("EO!#PACKEDFILES");
+    const size_t start = intact.find("SO!#PACKEDFILES"), end = intact.find("EO!#PACKEDFILES");
     ASSERT_LT(start + 1000, end);
-    damaged[start + 1000] = static_cast<char>(damaged[start + 1000] ^ 0x01);
+    std::string flipped = intact;
+    flipped[start + 1000] = static_cast<char>(flipped[start + 1000] ^ 0x01);
+    // The file that travels plain, under another name: the stream's sizes still leave it out.
+    std::string missing = intact;
+    for (const char* marker : {"SO!#YOURFILE5", "EO!#YOURFILE5"}) {
+        const size_t at = missing.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        missing[at + 12] = 'X';
+    }
     const std::string kDamaged =
         "This setup file is damaged or incomplete. Please download it again.";
+    const std::string kUndone = "Error: Setup could not install Packed, and has undone everything";
     const struct {
         const char* what;
+        const std::string& damaged;
         bool checksumMatches;  // or else it is 0: unchecked
         std::string log;       // what it starts with
     } cases[] = {
         // Damage made to pass the checksum is found while writing: the run is undone.
-        {"checksum matching", true,
-         "Error: Setup could not install Packed, and has undone everything"},
+        {"checksum matching", flipped, true, kUndone},
         // Without a checksum, the stream is checked before anything is written.
-        {"checksum 0", false, "Error: " + kDamaged + "\r\n"},
+        {"checksum 0", flipped, false, "Error: " + kDamaged + "\r\n"},
+        {"a plain file missing", missing, true, kUndone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFileBytes(setup, damaged);
+        WriteFileBytes(setup, c.damaged);
         if (c.checksumMatches) {
             StoreChecksum(setup);
             ASSERT_TRUE(ChecksumMatches(setup));
@@ -122,8 +139,7 @@ TEST(CompressedSetup, DamagedPackedFilesLeaveTheDestinationAsItWas) {
             WriteFileBytes(setup, bytes);
         }
         // A destination that holds an earlier copy of one file and a file of its own.
-        const std::string dest =
-            FreshFolder(std::string("packed-damaged-dest-") + (c.checksumMatches ? "1" : "0"));
+        const std::string dest = FreshFolder(std::string("packed-damaged-dest-") + c.what);
         WriteFileBytes(dest + "one.txt", "an earlier one");
         WriteFileBytes(dest + "mine.txt", "the user's");
         const MachineState before = ReadMachineState(dest);
