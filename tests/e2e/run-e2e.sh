@@ -17,9 +17,10 @@ export KOLVANE_PROGRAM=$(windows_path "$program")
 export KOLVANE_E2E_WORK=$(windows_path "$work")
 export KOLVANE_SCREENSHOTS=$(windows_path "$shots")
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-# The work folder again as drive E:, for programs that must run from another drive.
+# The work folder again as drive E:, for programs that must run from another drive (the
+# drive itself stands since the fixture's setup).
 source "$(dirname "$0")/../wine/env.sh"
-ln -sfn "$(realpath "$work")" "$WINEPREFIX/dosdevices/e:"
+ln -sfn "$(realpath "$work")" "$KOLVANE_WINE_ROOT/drives/e"
 export KOLVANE_E2E_SECOND_DRIVE=E:
 # A folder of the work folder whose full path is some 300 characters, and drive L: for it:
 # no program starts from a path that long, so the long-path tests start the uninstaller
@@ -29,7 +30,7 @@ while [ $(( ${#KOLVANE_E2E_WORK} + 1 + ${#deep} )) -lt 300 ]; do
     deep="$deep/a folder name of forty characters $(( ${#deep} % 1000 ))"
 done
 export KOLVANE_E2E_DEEP_FOLDER=$(echo "$deep" | tr / '\\') KOLVANE_E2E_DEEP_DRIVE=L:
-ln -sfn "$(realpath "$work")/$deep" "$WINEPREFIX/dosdevices/l:"
+ln -sfn "$(realpath "$work")/$deep" "$KOLVANE_WINE_ROOT/drives/l"
 output=$(mktemp)
 "$(dirname "$0")/../wine/run.sh" "$driver" "$@" | tee "$output"
 status=${PIPESTATUS[0]}

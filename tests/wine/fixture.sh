@@ -38,6 +38,17 @@ setup)
         "$WINESERVER" -w
         echo "$desktop" >"$KOLVANE_WINE_ROOT/desktop"
     fi
+    # Drives E: and L:, which the end-to-end runs point at folders of their own. Wine's shell
+    # lists the drives its mount manager found when its first program started, and a drive
+    # made later is missing from the folder picker: so they stand from here on, each through
+    # a link of the wine folder that a run turns to its folder (run-e2e.sh).
+    "$WINESERVER" -k >/dev/null 2>&1
+    "$WINESERVER" -w
+    mkdir -p "$KOLVANE_WINE_ROOT/drives/none"
+    for drive in e l; do
+        [ -L "$KOLVANE_WINE_ROOT/drives/$drive" ] || ln -s none "$KOLVANE_WINE_ROOT/drives/$drive"
+        ln -sfn "$KOLVANE_WINE_ROOT/drives/$drive" "$WINEPREFIX/dosdevices/$drive:"
+    done
     setsid "$WINESERVER" -p >/dev/null 2>&1 </dev/null
     echo "wine ready on display $DISPLAY"
     ;;
