@@ -63,21 +63,20 @@ class PackageAppender {
 
     void AppendFileSection(std::string_view name, PayloadSource& source, uint64_t& written,
                            const ProgressReport& progress) {
-        Append(SectionStartMarker(name));
-        for (std::string_view piece = source.Next(scratch_); !piece.empty();
-             piece = source.Next(scratch_)) {
-            for (size_t at = 0; at < piece.size(); at += kSlice) Append(piece.substr(at, kSlice));
-            written += piece.size();
-            if (progress) progress(written);
-        }
-        Append(SectionEndMarker(name));
+        AppendProducedSection(name, [&](const auto& sink) {
+            for (std::string_view piece = source.Next(scratch_); !piece.empty();
+                 piece = source.Next(scratch_)) {
+                sink(piece.data(), piece.size());
+                written += piece.size();
+                if (progress) progress(written);
+            }
+        });
     }
 
     // The checksum now covers the whole file.
     void Finish() {
         WriteGathered();
-        StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_,
-                                   tailSum_);
+        StoreChecksum(reinterpret_cast<uint8_t*>(head_.data()), head_.size(), length_, tailSum_);
         file_.RewriteStart(head_);
     }
 

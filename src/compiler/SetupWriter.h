@@ -5,9 +5,9 @@
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
 // for each project file its name and its bytes, the script's name, the script. When the files
-// are packed, the names come first, then the packed files, then the files left out of them. The icon goes in while
-// the file is only the program's image, so the package is written once and never moved; the
-// checksum is completed over the package as it is written.
+// are packed, the names come first, then the packed files, then the files left out of them.
+// The icon goes in while the file is only the program's image, so the package is written once
+// and never moved; the checksum is completed over the package as it is written.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -82,13 +82,17 @@ std::optional<PackedFiles> SetupPackedFiles() {
     return FindPackedFiles(sections::kPackedFiles, sections::kPackedSizes);
 }
 
+[[noreturn]] void ThrowPackedFilesDamaged() {
+    throw DamagedPayloadError("The setup holds its packed files damaged.");
+}
+
 // What `read` gives, its damage told as the damage of the setup's packed files.
 template <typename Read>
 auto UnlessDamaged(Read&& read) {
     try {
         return read();
     } catch (const DamagedPayload&) {
-        throw DamagedPayloadError("The setup holds its packed files damaged.");
+        ThrowPackedFilesDamaged();
     }
 }
 
@@ -250,7 +254,7 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
                     : StageFileSection(sections::SlotSection(sections::kFile, slot), target);
             // A file left out of the packed files must travel in its own section.
             if (staged.empty() && packed && packed->StoredPlain(index))
-                throw DamagedPayloadError("The setup holds its packed files damaged.");
+                ThrowPackedFilesDamaged();
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {
