@@ -11,6 +11,7 @@
 #include "installer/ExitCodes.h"
 #include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -193,10 +194,10 @@ Role RoleOfProgramFile(const std::string& path) {
 std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder) {
     if (!NeedsElevation(role)) return std::nullopt;
     const ProcessStart start{
-        role,       IsAdministrator(), App().Terminated(), ExecutablePath(), GetCommandLineA(),
+        role,       IsAdministrator(), App().Terminated(), ExecutablePath(), ProcessCommandLine(),
         startFolder};
     return RestartElevatedIfNeeded(start, StartWithRunAs, [](const std::string& program) {
-        ShellExecuteA(nullptr, nullptr, program.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, nullptr, Wide(program).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     });
 }
 

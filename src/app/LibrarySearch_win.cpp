@@ -8,13 +8,13 @@ void RestrictLibrarySearch() {
     // Systems without the update that brought SetDefaultDllDirectories lack the function:
     // asked for by name, it is simply not there.
     using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     const auto setDefault = reinterpret_cast<SetDefaultDirectories>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
     if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Without it, at least the current folder leaves the search; the program loads its own
     // libraries by full path from the system folder in either case.
-    SetDllDirectoryA("");
+    SetDllDirectoryW(L"");
 }
 
 }  // namespace kolvane

@@ -15,6 +15,7 @@
 #include "installer/SilentLog_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/Utf8.h"
 #include "package/Role.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
@@ -26,14 +27,32 @@ constexpr char kDamagedMarker[] =
     "This program file is damaged: it is neither the builder, a setup nor an uninstaller "
     "(its role marker is unknown).";
 
+// What stopped the program before it could say so itself: in the log when unattended, in a
+// box otherwise. A command line that was not read sent no message to the log yet.
+void ReportStartFailure(const std::string& text) {
+    if (!RedirectingMessageBoxes()) {
+        const std::wstring_view commandLine = GetCommandLineW();
+        const SetupArguments requested = ParseSetupArguments(ProgramArguments(Utf8ForDisplay(
+            {reinterpret_cast<const char16_t*>(commandLine.data()), commandLine.size()})));
+        if (requested.silent) RedirectMessageBoxes(SilentLog(requested.logFile));
+    }
+    try {
+        ShowMessageBox(text, MessageKind::Error);
+    } catch (const std::exception&) {
+        // Nothing is left to say it with.
+    }
+}
+
 int RunProgram() {
     App().Initialize();
     // A relative path on the command line means the folder the program was started in,
     // which start-up leaves for the program's own.
     const std::string startFolder = CurrentFolder();
     const std::string commandArguments =
-        WithAbsoluteLogFile(ProgramArguments(GetCommandLineA()), startFolder);
+        WithAbsoluteLogFile(ProgramArguments(ProcessCommandLine()), startFolder);
     const SetupArguments requested = ParseSetupArguments(commandArguments);
+    // An unattended run shows no window from here on, a failure to start included.
+    if (requested.silent) RedirectMessageBoxes(SilentLog(requested.logFile));
     if (const std::optional<int> relaunched = RunStartupProtocol(commandArguments, requested))
         return *relaunched;
     App().SetTitle("Kolvane Installer");
@@ -50,7 +69,7 @@ int RunProgram() {
     LoadSelfImage();
     App().SetShowMainForm(role == Role::Builder);
     const SetupArguments arguments = role == Role::Builder ? SetupArguments{} : requested;
-    if (arguments.silent) RedirectMessageBoxes(SilentLog(arguments.logFile));
+    if (!arguments.silent) RedirectMessageBoxes(nullptr);
     // The start-up protocol may have handed the work to another copy already.
     const bool handedOver = App().Terminated();
     if (role == Role::Installer && arguments.destination && !handedOver) {
@@ -65,11 +84,11 @@ int RunProgram() {
     TFormInstall formInstall;
     FormInstall = &formInstall;
     formInstall.Arguments = arguments;
-    if (StartedElevated(GetCommandLineA())) {
+    if (StartedElevated(ProcessCommandLine())) {
         formInstall.HandOverStart = [](const std::string& application) {
-            return HandToUnelevatedCopy(GetCommandLineA(), application);
+            return HandToUnelevatedCopy(ProcessCommandLine(), application);
         };
-        formInstall.ShareWithStartingCopy = [](HANDLE handle) { ShareWithUnelevatedCopy(GetCommandLineA(), handle); };
+        formInstall.ShareWithStartingCopy = [](HANDLE handle) { ShareWithUnelevatedCopy(ProcessCommandLine(), handle); };
     }
     formInstall.Create();
     if (arguments.silent) return handedOver ? exit_codes::kSuccess : formInstall.RunSilently();
@@ -85,7 +104,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         return kolvane::RunProgram();
     } catch (const std::exception& error) {
-        kolvane::ShowMessageBox(error.what(), kolvane::MessageKind::Error);
+        kolvane::ReportStartFailure(error.what());
         return 1;
     }
 }

@@ -11,10 +11,10 @@
 #include "app/RelaunchCopy_win.h"
 #include "app/ShellRun_win.h"
 #include "installer/ExitCodes.h"
-#include "installer/SilentLog_win.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
@@ -57,14 +57,16 @@ void DeleteOnceReleased(const std::string& path) {
 // The result is not looked at: a start that fails ends this process all the same. It
 // returns once the program has started, not while the shell may still be starting it.
 void Start(const std::string& file, const char* arguments = nullptr) {
-    SHELLEXECUTEINFOA execute{};
+    const std::wstring wideFile = Wide(file);
+    const std::wstring wideArguments = arguments ? Wide(arguments) : std::wstring();
+    SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
     execute.fMask = SEE_MASK_NOASYNC;
-    execute.lpVerb = "open";
-    execute.lpFile = file.c_str();
-    execute.lpParameters = arguments;
+    execute.lpVerb = L"open";
+    execute.lpFile = wideFile.c_str();
+    execute.lpParameters = arguments ? wideArguments.c_str() : nullptr;
     execute.nShow = SW_SHOW;
-    ShellExecuteExA(&execute);
+    ShellExecuteExW(&execute);
 }
 
 // A program on a read-only medium runs from a copy on the Windows drive instead, in a
@@ -83,7 +85,6 @@ std::optional<int> RelaunchFromWritableCopy(const std::string& self, const std::
     try {
         held = HoldCopyOfSelf(folder, copy);
     } catch (const PlatformError& error) {
-        if (requested.silent) RedirectMessageBoxes(SilentLog(requested.logFile));
         ShowMessageBox(error.what(), MessageKind::Error);
         return exit_codes::kFileNotWritten;
     }

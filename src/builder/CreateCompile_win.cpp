@@ -15,6 +15,7 @@
 #include "package/ExeMod.h"
 #include "package/Role.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
@@ -70,7 +71,7 @@ std::string ListedFileWritten(const std::vector<std::unique_ptr<Win32PayloadSour
             // The system is asked only about a file of the same name: asking costs a while,
             // which thousands of files add up.
             const std::string name(FileNamePart(file->Path()));
-            if (lstrcmpiA(name.c_str(), std::string(FileNamePart(*path)).c_str()) != 0) continue;
+            if (!EqualIgnoringCase(name, FileNamePart(*path))) continue;
             const std::optional<FileIdentity> identity = file->Identity();
             if (identity && identity == IdentityOf(*path))
                 return "The file \"" + file->Path() +

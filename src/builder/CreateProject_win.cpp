@@ -12,6 +12,7 @@
 #include "script/PathParts.h"
 #include "script/ProjectNaming.h"
 #include "script/ProjectScript.h"
+#include "script/ScriptText.h"
 #include "ui/Shell_win.h"
 
 namespace kolvane {
@@ -67,7 +68,9 @@ void TFormCreating::ButFolderClick() {
 void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant variant) {
     namespace k = script_keys;
     namespace sections = package_sections;
-    PositionalScriptReader script(LoadFileToString(scriptPath));
+    const std::optional<std::string> text = ScriptAsUtf8(LoadFileToString(scriptPath));
+    if (!text) throw PlatformError("Cannot read file \"" + scriptPath + "\". " + kUnreadableScript);
+    PositionalScriptReader script(*text);
     std::string projectLine = script.NextLine();
     if (projectLine.empty()) return;
     EditProject.SetText(projectLine.erase(0, k::kProject.size()));

@@ -45,7 +45,7 @@ constexpr Bounds ButtonBeside(int top) {
 }  // namespace
 
 void TFormCreating::Create() {
-    Form::Create({"TFormCreating", std::string("Kolvane Installer version ") + kVersion, 649, 622});
+    Form::Create({L"TFormCreating", std::string("Kolvane Installer version ") + kVersion, 649, 622});
 }
 
 std::vector<std::string> TFormCreating::ProjectFiles() const {

@@ -7,9 +7,11 @@
 namespace kolvane {
 
 std::string FormatSize(int64_t bytes) {
-    char separator[8] = ".";
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
-    return FormatSize(bytes, separator[0] ? separator[0] : '.');
+    wchar_t separator[8] = L".";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+    // The sizes are written with one byte between the digits.
+    const bool oneByte = separator[0] > 0 && separator[0] < 0x80;
+    return FormatSize(bytes, oneByte ? static_cast<char>(separator[0]) : '.');
 }
 
 }  // namespace kolvane

@@ -7,6 +7,7 @@
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 
 namespace kolvane {
 
@@ -42,11 +43,9 @@ class Win32TargetFolder : public TargetFolder {
         HANDLE search = FindFirstFileW(WidePath(PathOf("*")).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) return names;
         do {
-            // A name the code page cannot hold comes back with '?' and matches no name of ours.
-            char name[MAX_PATH * 2];
-            const int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name,
-                                                   sizeof name, nullptr, nullptr);
-            if (length > 1) names.emplace_back(name, static_cast<size_t>(length - 1));
+            // A name that is no Unicode text matches no name of ours.
+            if (std::optional<std::string> name = TryNarrow(found.cFileName))
+                names.push_back(std::move(*name));
         } while (FindNextFileW(search, &found));
         FindClose(search);
         return names;

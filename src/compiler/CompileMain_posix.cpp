@@ -26,7 +26,7 @@ constexpr int kUsageError = 2;
 
 constexpr char kUsage[] =
     "usage: kolvane-compile PROJECT.txt [--stub PROGRAM.exe] [-o SETUP.exe] "
-    "[--drive X=FOLDER]... [--new-guid] [--compress [--level N]]";
+    "[--drive X=FOLDER]... [--new-guid] [--compress [--level N]] [--code-page N]";
 
 constexpr char kHelp[] =
     R"(Writes the setup executable that the builder's "Compile" writes for the project
@@ -50,6 +50,9 @@ Options:
                       the setup is the builder's, byte for byte
   --level N           how hard --compress works, from 1 (fastest) to 22
                       (smallest); 19 by default
+  --code-page N       the Windows code page an older script was written in, one
+                      that is no UTF-8; 1252 (Western) by default. Scripts in
+                      UTF-8, which the builder writes, are read as they are
   --help, --version
 
 Paths in the script that name no drive are read with "/" for "\" and, when
@@ -72,6 +75,15 @@ std::optional<int> ParseLevel(const std::string& text) {
     const int level = std::stoi(text);
     if (level < kFastestPackLevel || level > kStrongestPackLevel) return std::nullopt;
     return level;
+}
+
+// A code page as Windows numbers them, such as 1250 or 932.
+std::optional<unsigned> ParseCodePage(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int page = std::stoi(text);
+    if (page == 0) return std::nullopt;
+    return static_cast<unsigned>(page);
 }
 
 int Usage(const std::string& problem) {
@@ -151,6 +163,11 @@ int Main(int argc, char** argv) {
             if (!level)
                 return Usage("--level needs a number from " + std::to_string(kFastestPackLevel) +
                              " to " + std::to_string(kStrongestPackLevel));
+        } else if (is("--code-page")) {
+            const std::optional<std::string> text = value("--code-page");
+            const std::optional<unsigned> page = text ? ParseCodePage(*text) : std::nullopt;
+            if (!page) return Usage("--code-page needs the number of a code page, such as 1250");
+            options.codePage = *page;
         } else if (is("--stub")) {
             if (!(stub = value("--stub"))) return Usage("--stub needs a program file");
         } else if (arg == "-o" || is("--output")) {

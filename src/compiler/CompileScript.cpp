@@ -118,9 +118,10 @@ ProjectScript ReadScriptForCompile(std::string_view text) {
 }
 
 std::string ScriptWithGuid(std::string_view text, std::string_view guid) {
-    const ProjectScript script = ReadScriptForCompile(text);
-    if (!script.guid.empty()) return std::string(text);
-    const size_t guidLine = kLinesBeforeFiles + script.files.size() + kGuidLineAfterFiles;
+    // Only the lines are counted: the text may be in another encoding than the one read.
+    const std::vector<std::string> lines = ScriptLines(text);
+    const size_t guidLine = kLinesBeforeFiles + FileCount(lines) + kGuidLineAfterFiles;
+    if (lines[guidLine] != k::kGuid) return std::string(text);
     // Walk to the start of that line by the same line endings that ScriptLines knows.
     size_t start = 0;
     for (size_t line = 0; line < guidLine; ++line) {

@@ -22,6 +22,7 @@
 #include "package/Sections.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
+#include "script/ScriptText.h"
 
 namespace kolvane {
 
@@ -225,7 +226,13 @@ void WriteScript(const std::string& scriptPath, const std::string& text) {
 }  // namespace
 
 std::string CompileSetup(const CompileOptions& options, const CompileReport& report) {
-    std::string text = ReadFileBytes(options.script);
+    const std::string stored = ReadFileBytes(options.script);
+    std::optional<std::string> utf8 = ScriptAsUtf8(stored, options.codePage);
+    if (!utf8)
+        throw CompileRefusal(options.script + ": the script is no UTF-8, and code page " +
+                             std::to_string(options.codePage) +
+                             " does not read it either: give its code page with --code-page");
+    std::string text = std::move(*utf8);
     ProjectScript script;
     try {
         script = ReadScriptForCompile(text);
@@ -253,8 +260,11 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
     ReplacingFile setup(target);
 
     if (script.guid.empty()) {
-        text = ScriptWithGuid(text, NewGuid());
-        WriteScript(options.script, text);
+        // The author's script keeps its encoding; the setup carries UTF-8, as it does every
+        // name.
+        const std::string guid = NewGuid();
+        text = ScriptWithGuid(text, guid);
+        WriteScript(options.script, ScriptWithGuid(stored, guid));
     }
     SetupContents contents;
     contents.program = std::move(program);

@@ -17,6 +17,7 @@ struct CompileOptions {
     std::map<char, std::string> drives;  // the folder each drive letter of the script stands for
     bool newGuid = false;  // an empty "GUID=" gets a new GUID, written into the script
     std::optional<int> packLevel;  // the files travel compressed, at this level
+    unsigned codePage = 1252;      // what a script that is no UTF-8 was written in
 };
 
 struct CompileReport {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "iconchanger/IconChangerUnit.h"
-#include "package/AnsiText.h"
+#include "package/Utf8.h"
 #include "package/PeImage.h"
 
 namespace kolvane::iconchanger {
@@ -110,11 +110,14 @@ bool LoadIconGroupFromFile(TResUpdate& update, const ResKey& name, uint16_t lang
 bool ChangeIconGroup(const std::string& executable, const std::string& groupName,
                      const std::string& iconFile) {
     try {
-        const std::u16string wideName = AnsiToWide(groupName);
-        std::unique_ptr<TResUpdate> update = BeginResUpdate(AnsiToWide(executable), false);
+        const std::optional<std::u16string> wideName = Utf8ToUtf16(groupName);
+        const std::optional<std::u16string> wideExecutable = Utf8ToUtf16(executable);
+        const std::optional<std::u16string> wideIcon = Utf8ToUtf16(iconFile);
+        if (!wideName || !wideExecutable || !wideIcon) return false;
+        std::unique_ptr<TResUpdate> update = BeginResUpdate(*wideExecutable, false);
         if (!update) return false;
-        const bool loaded = LoadIconGroupFromFile(*update, ResKey(std::u16string_view(wideName)), 0,
-                                                  AnsiToWide(iconFile));
+        const bool loaded =
+            LoadIconGroupFromFile(*update, ResKey(std::u16string_view(*wideName)), 0, *wideIcon);
         const bool committed = EndResUpdate(std::move(update), false);
         return loaded && committed;
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "iconchanger/MappedFile.h"
+#include "package/Utf8.h"
 
 namespace kolvane::iconchanger {
 
@@ -42,30 +43,9 @@ bool Fail() {
     return false;
 }
 
+// A name that is no Unicode text names no file here.
 std::string Utf8Path(const std::u16string& path) {
-    std::string out;
-    for (size_t i = 0; i < path.size(); ++i) {
-        uint32_t c = path[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return Utf16ToUtf8(path).value_or(std::string());
 }
 
 int Descriptor(intptr_t file) {

@@ -62,7 +62,7 @@ bool MappedFile::Map() {
         SetLastError(ERROR_FILE_INVALID);  // an empty file cannot be mapped
         return false;
     }
-    HANDLE mapping = CreateFileMappingA(Handle(file_), nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingW(Handle(file_), nullptr, PAGE_READWRITE, 0, 0, nullptr);
     if (!mapping) return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {

@@ -11,6 +11,7 @@
 #include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 
 namespace kolvane {
 
@@ -53,7 +54,7 @@ FolderOwnerKind KindOfOwner(PSID owner) {
     if (IsWellKnownSid(owner, WinLocalSystemSid)) return FolderOwnerKind::System;
     // The service account that owns the system's own folders, which has no well-known type.
     PSID trustedInstaller = nullptr;
-    if (ConvertStringSidToSidA("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
                                &trustedInstaller)) {
         const std::unique_ptr<void, LocalRelease> release(trustedInstaller);
         if (EqualSid(owner, trustedInstaller)) return FolderOwnerKind::TrustedInstaller;
@@ -88,8 +89,8 @@ FolderOwnerKind OwnerKindOf(const std::string& folder) {
 void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
                         const FolderOwnerReader& ownerOf) {
     PSECURITY_DESCRIPTOR raw = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kMachineFolderAccess, SDDL_REVISION_1,
-                                                              &raw, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(kMachineFolderAccess).c_str(),
+                                                              SDDL_REVISION_1, &raw, nullptr))
         ThrowFileError("Cannot create folder", folder);
     const std::unique_ptr<void, LocalRelease> descriptor(raw);
     SECURITY_ATTRIBUTES protectedFolder{sizeof protectedFolder, raw, FALSE};

@@ -95,7 +95,7 @@ std::vector<std::string> InstallTransaction::RollBack() {
 
 void InstallTransaction::Commit() {
     for (const std::string& aside : journal_.Commit(*this))
-        MoveFileExA(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        MoveFileExW(WidePath(aside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 bool InstallTransaction::RemoveFile(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "builder/SetupFiles_win.h"
 #include "package/ExeMod.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "ui/Registry_win.h"
 
 namespace kolvane {
@@ -32,7 +33,7 @@ bool NamesSameFile(const std::string& first, const std::string& second) {
         const std::string full = FullPathOf(path);
         return full.empty() ? path : full;
     };
-    if (lstrcmpiA(fullPath(first).c_str(), fullPath(second).c_str()) == 0) return true;
+    if (EqualIgnoringCase(fullPath(first), fullPath(second))) return true;
     const std::optional<FileIdentity> identity = IdentityOf(first);
     return identity && identity == IdentityOf(second);
 }
@@ -78,7 +79,7 @@ bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
     // Value names ignore case, as the registry compares them.
     const auto written = [&](const std::string& name) {
         return std::any_of(values.begin(), values.end(),
-                           [&](const EntryValue& value) { return lstrcmpiA(value.name.c_str(), name.c_str()) == 0; });
+                           [&](const EntryValue& value) { return EqualIgnoringCase(value.name, name); });
     };
     for (const std::string& name : entry.ValueNames())
         if (!written(name)) entry.DeleteValue(name);
@@ -108,9 +109,8 @@ void RegisterFileType(InstallScope scope, std::string_view format, const std::st
     WriteDefaultValue(classes, typeName + "\\shell\\open\\command", executable + " \"%1\"");
     WriteDefaultValue(classes, typeName + "\\DefaultIcon", executable + ",0");
 
-    // The extension is lower-cased by the system's rules for the ANSI code page.
-    std::string extension(format.substr(1));
-    CharLowerBuffA(extension.data(), static_cast<DWORD>(extension.size()));
+    // The extension is lower-cased by the system's rules.
+    const std::string extension = LowerCase(format.substr(1));
     WriteDefaultValue(classes, extension, typeName);
 }
 

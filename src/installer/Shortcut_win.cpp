@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "package/AnsiText.h"
+#include "package/WideText_win.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
@@ -47,13 +47,14 @@ std::optional<std::string> ShellFolder(const std::string& folderKind) {
 
 // Whether the link file at `linkPath` starts `target`. The link object is loaded with it,
 // which the caller no longer needs as it was.
-bool StartsTarget(IShellLinkA& link, IPersistFile& file, const std::string& linkPath,
+bool StartsTarget(IShellLinkW& link, IPersistFile& file, const std::string& linkPath,
                   const std::string& target) {
-    const std::u16string widePath = AnsiToWide(linkPath);
-    char stored[MAX_PATH] = "";
-    return SUCCEEDED(file.Load(reinterpret_cast<const wchar_t*>(widePath.c_str()), STGM_READ)) &&
-           SUCCEEDED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
-           lstrcmpiA(stored, target.c_str()) == 0;
+    wchar_t stored[MAX_PATH] = L"";
+    if (FAILED(file.Load(Wide(linkPath).c_str(), STGM_READ)) ||
+        FAILED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)))
+        return false;
+    const std::optional<std::string> storedTarget = TryNarrow(stored);
+    return storedTarget && EqualIgnoringCase(*storedTarget, target);
 }
 
 }  // namespace
@@ -66,18 +67,18 @@ std::optional<std::string> ShortcutPath(const std::string& target, const std::st
 
 void UpdateShortcut(const std::string& target, const std::string& arguments,
                     const std::string& folderKind, bool remove) {
-    IShellLinkA* rawLink = nullptr;
+    IShellLinkW* rawLink = nullptr;
     HRESULT result =
         CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                         IID_IShellLinkA, reinterpret_cast<void**>(&rawLink));
+                         IID_IShellLinkW, reinterpret_cast<void**>(&rawLink));
     if (FAILED(result)) ThrowLinkError(result);
-    const ComPointer<IShellLinkA> link(rawLink);
+    const ComPointer<IShellLinkW> link(rawLink);
     IPersistFile* rawFile = nullptr;
     result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile));
     if (FAILED(result)) ThrowLinkError(result);
     const ComPointer<IPersistFile> file(rawFile);
-    link->SetPath(target.c_str());
-    link->SetArguments(arguments.c_str());
+    link->SetPath(Wide(target).c_str());
+    link->SetArguments(Wide(arguments).c_str());
 
     const std::optional<std::string> path = ShortcutPath(target, folderKind);
     if (!path) return;
@@ -87,8 +88,7 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
         // all users beside one for the current user alone: that one stays.
         if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target)) RemoveFile(linkPath);
     } else {
-        const std::u16string widePath = AnsiToWide(linkPath);
-        file->Save(reinterpret_cast<const wchar_t*>(widePath.c_str()), FALSE);
+        file->Save(Wide(linkPath).c_str(), FALSE);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ProjectRules.h"
@@ -57,7 +59,7 @@ uint64_t SizeOnDisk(std::vector<std::string> files) {
     uint64_t total = 0;
     for (const std::string& file : files) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
+        if (GetFileAttributesExW(WidePath(file).c_str(), GetFileExInfoStandard, &data))
             total += (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     }
     return total;
@@ -312,7 +314,7 @@ void TFormInstall::StartInstalledApplication() {
         HandOverStart(application);
         return;
     }
-    ShellExecuteA(Handle(), nullptr, application.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(Handle(), nullptr, Wide(application).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 std::string TFormInstall::WriteUninstaller(InstallTransaction& run) {

@@ -15,6 +15,7 @@
 #include "package/WideFiles_win.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
+#include "script/ScriptText.h"
 #include "ui/Application_win.h"
 #include "ui/Shell_win.h"
 
@@ -109,7 +110,9 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
     }
     ChangeCurrentFolder(ExecutableFolder());
     WriteScriptCopy(script, copyPath);
-    return ScriptLines(script);
+    const std::optional<std::string> text = ScriptAsUtf8(script);
+    if (!text) throw PlatformError("Cannot read file \"" + copyPath + "\". " + kUnreadableScript);
+    return ScriptLines(*text);
 }
 
 void TFormInstall::LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets) {

@@ -37,7 +37,7 @@ COLORREF PageColour() { return GetSysColor(COLOR_BTNFACE); }
 
 }  // namespace
 
-void TFormInstall::Create() { Form::Create({"TFormInstall", "", kClientWidth, kClientHeight}); }
+void TFormInstall::Create() { Form::Create({L"TFormInstall", "", kClientWidth, kClientHeight}); }
 
 void TFormInstall::CreateControls() {
     HWND form = Handle();

@@ -1,13 +1,21 @@
 #pragma once
-// Conversions between the program's byte strings, which are in the ANSI code page, and
-// the UTF-16 that wide system calls and resource names use (AnsiText_posix.cpp,
-// AnsiText_win.cpp).
+// Text in a Windows ANSI code page, as scripts were written before they were UTF-8, and as
+// resource names sort (AnsiText_posix.cpp, AnsiText_win.cpp).
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kolvane {
 
-std::u16string AnsiToWide(const std::string& text);
-// What the code page cannot show becomes '?', as the system's own conversion does.
+// The reading machine's code page: the system's ANSI code page on Windows, 1252 elsewhere.
+inline constexpr unsigned kReadingCodePage = 0;
+
+// nullopt when `text` holds a byte sequence the code page does not define, or the code page
+// is not known here.
+std::optional<std::u16string> AnsiToWide(std::string_view text,
+                                         unsigned codePage = kReadingCodePage);
+// What the reading machine's code page cannot show becomes '?', as the system's own
+// conversion does; only resource names are compared this way.
 std::string WideToAnsi(const std::u16string& text);
 
 }  // namespace kolvane

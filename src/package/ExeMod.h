@@ -32,6 +32,7 @@ std::string ExecutableFolder();  // with its trailing backslash
 std::string CurrentFolder();     // as the system reports it: no trailing backslash but at a drive root
 std::string TemporaryFolder();   // with its trailing backslash
 std::string SystemFolder();      // the system's own programs and libraries, no trailing backslash
+std::string ProcessCommandLine();  // as the system reports it: the program, then its arguments
 
 void LoadSelfImage();
 bool ExtractSection(std::string_view name, std::string& data);

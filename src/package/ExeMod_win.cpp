@@ -10,6 +10,7 @@
 #include "package/PackedPayload.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "script/PathParts.h"
 #include "ui/Application_win.h"
 
@@ -160,10 +161,12 @@ std::string CurrentFolder() { return CurrentFolderPath(); }
 
 std::string TemporaryFolder() { return TempFolderPath(); }
 
+std::string ProcessCommandLine() { return Narrow(GetCommandLineW()); }
+
 std::string SystemFolder() {
-    char path[MAX_PATH + 1] = {};
-    const UINT length = GetSystemDirectoryA(path, sizeof path);
-    return length < sizeof path ? std::string(path, length) : std::string();
+    wchar_t path[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH ? Narrow({path, length}) : std::string();
 }
 
 // The image refers to the file instead of holding it: a start costs a scan for markers,
@@ -285,9 +288,9 @@ void Delay(uint32_t milliseconds) {
 }
 
 char WindowsDrive() {
-    char buffer[256];
-    const UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
-    return length > 0 && length < sizeof buffer ? buffer[0] : 'C';
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH && buffer[0] < 0x80 ? static_cast<char>(buffer[0]) : 'C';
 }
 
 }  // namespace kolvane

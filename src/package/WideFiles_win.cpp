@@ -1,6 +1,6 @@
 #include "package/WideFiles_win.h"
 
-#include "package/AnsiText.h"
+#include "package/WideText_win.h"
 
 namespace kolvane {
 
@@ -8,15 +8,6 @@ namespace {
 
 // Below this, every call takes the path as it is (a folder must leave room for an 8.3 name).
 constexpr size_t kShortPath = MAX_PATH - 12;
-
-std::wstring ToWide(std::string_view text) {
-    const std::u16string wide = AnsiToWide(std::string(text));
-    return {reinterpret_cast<const wchar_t*>(wide.data()), wide.size()};
-}
-
-std::string ToAnsi(const std::wstring& text) {
-    return WideToAnsi({reinterpret_cast<const char16_t*>(text.data()), text.size()});
-}
 
 // Asks a system call that fills a buffer and tells the length it needs, until it fits.
 template <typename Call>
@@ -27,7 +18,7 @@ std::string AskWhole(Call&& call) {
         if (length == 0) return {};
         if (length < text.size()) {
             text.resize(length);
-            return ToAnsi(text);
+            return Narrow(text);
         }
         text.resize(length + 1);
     }
@@ -36,7 +27,7 @@ std::string AskWhole(Call&& call) {
 }  // namespace
 
 std::wstring WidePath(std::string_view path) {
-    std::wstring wide = ToWide(path);
+    std::wstring wide = Wide(path);
     if (wide.size() < kShortPath || wide.starts_with(L"\\\\?\\")) return wide;
     // The prefixed form takes no relative parts: the system resolves them first.
     const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -77,11 +68,11 @@ bool MovePath(std::string_view from, std::string_view to, DWORD flags) {
 }
 
 bool ChangeCurrentFolder(std::string_view path) {
-    return SetCurrentDirectoryW(ToWide(path).c_str()) != FALSE;
+    return SetCurrentDirectoryW(Wide(path).c_str()) != FALSE;
 }
 
 std::string FullPathOf(std::string_view path) {
-    const std::wstring wide = ToWide(path);
+    const std::wstring wide = Wide(path);
     return AskWhole([&](DWORD size, wchar_t* buffer) {
         return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });

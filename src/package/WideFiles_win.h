@@ -1,8 +1,7 @@
 #pragma once
-// The program's file and folder calls, for paths of any length. Paths stay ANSI strings
-// everywhere else; the system's ANSI file calls stop at 260 characters, so every file and
-// folder call goes through here, where the path becomes UTF-16 and a long one takes the
-// "\\?\" form that the wide calls accept. Results are the system's: a handle, a bool or
+// The program's file and folder calls, for paths of any name and length. Paths are UTF-8
+// everywhere else; here they become UTF-16, and a long one takes the "\\?\" form that the
+// wide calls accept. Results are the system's: a handle, a bool or
 // attributes, with the thread's last error set on failure.
 #include <windows.h>
 

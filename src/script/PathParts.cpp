@@ -1,5 +1,7 @@
 #include "script/PathParts.h"
 
+#include "package/Utf8.h"
+
 #include <algorithm>
 #include <string>
 
@@ -34,9 +36,11 @@ std::string_view ImageSectionPrefix(std::string_view path) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-    // The longest name a folder entry takes.
+    // The longest name a folder entry takes, in the UTF-16 units the system counts.
     constexpr size_t kLongestName = 255;
-    if (name.empty() || name.size() > kLongestName || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == ".." || !IsUtf8(name) ||
+        Utf16Length(name) > kLongestName)
+        return false;
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 ||
             std::string_view("\\/:<>\"|?*").find(c) != std::string_view::npos)
@@ -45,16 +49,17 @@ bool IsPlainFileName(std::string_view name) {
     if (name.ends_with('.') || name.ends_with(' ')) return false;
     // The system takes these names for its devices in every folder, with blanks behind
     // them and with any extension: "CON.txt", "NUL .txt". "COM" and "LPT" count from 1 to
-    // 9, and their superscript digits, in the ANSI code page 0xB9, 0xB2 and 0xB3, count too.
+    // 9, and so do the superscript digits one, two and three.
     std::string base(name.substr(0, name.find('.')));
     base.erase(base.find_last_not_of(' ') + 1);
     std::transform(base.begin(), base.end(), base.begin(), LowerAsciiChar);
     for (std::string_view device : {"con", "prn", "aux", "nul"})
         if (base == device) return false;
-    const char digit = base.size() == 4 ? base[3] : '\0';
-    const bool portDigit =
-        (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
-    return !(portDigit && (base.starts_with("com") || base.starts_with("lpt")));
+    if (!base.starts_with("com") && !base.starts_with("lpt")) return true;
+    const std::string_view digit = std::string_view(base).substr(3);
+    const bool portDigit = (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') ||
+                           digit == "\u00B9" || digit == "\u00B2" || digit == "\u00B3";
+    return !portDigit;
 }
 
 std::string SideName(std::string_view fileName, uint64_t number, std::string_view kind) {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of ANSI paths as the project script and the package use them.
+// Pieces of paths as the project script and the package use them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +24,7 @@ std::string_view ImageSectionPrefix(std::string_view path);
 // exactly the file it says. Refused: "\", "/", ":", control characters and <>"|?*; "."
 // and ".."; a dot or a blank at the end, which the system drops; device names such as
 // "CON", "com1.txt", "NUL .txt", or "COM" with a superscript digit; and names longer than 255
-// characters.
+// UTF-16 units, and names that are no UTF-8.
 bool IsPlainFileName(std::string_view name);
 
 // A name of ours beside the file `fileName`, for its new bytes while they are written

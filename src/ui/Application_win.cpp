@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "package/ExeMod.h"
+#include "package/WideText_win.h"
 #include "ui/Form_win.h"
 #include "ui/MessageBox_win.h"
 
@@ -25,7 +26,7 @@ void Application::Initialize() {
 
 HMODULE LoadSystemLibrary(const std::string& name) {
     const std::string folder = SystemFolder();
-    return folder.empty() ? nullptr : LoadLibraryA((folder + "\\" + name).c_str());
+    return folder.empty() ? nullptr : LoadLibraryW(Wide(folder + "\\" + name).c_str());
 }
 
 void Application::FormCreated(Form& form) {
@@ -35,7 +36,7 @@ void Application::FormCreated(Form& form) {
 void Application::Run() {
     if (showMainForm_ && mainForm_) mainForm_->Show();
     MSG message;
-    while (!terminated_ && GetMessageA(&message, nullptr, 0, 0) > 0) Handle(message);
+    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) Handle(message);
     terminated_ = true;
 }
 
@@ -46,7 +47,7 @@ void Application::Terminate() {
 
 void Application::ProcessMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // Leave the request for the message loop, which ends on it.
             terminated_ = true;
@@ -60,9 +61,9 @@ void Application::ProcessMessages() {
 void Application::Handle(MSG& message) {
     // Tab and arrow keys move between the controls of a form.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && Form::FromHandle(root) && IsDialogMessageA(root, &message)) return;
+    if (root && Form::FromHandle(root) && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 void RunHandler(const std::function<void()>& handler) {

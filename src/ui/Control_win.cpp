@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "package/AnsiText.h"
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 #include "ui/DisplayScale_win.h"
 
@@ -12,12 +12,12 @@ namespace kolvane {
 
 namespace {
 
-constexpr char kPanelClass[] = "KolvanePanel";
+constexpr wchar_t kPanelClass[] = L"KolvanePanel";
 // Marks the windows made by this layer and leads back to their objects.
-constexpr char kControlProperty[] = "KolvaneControl";
-constexpr char kFontProperty[] = "KolvaneFont";
+constexpr wchar_t kControlProperty[] = L"KolvaneControl";
+constexpr wchar_t kFontProperty[] = L"KolvaneFont";
 // The titled frame of a group box, which stays under every other child.
-constexpr char kFrameProperty[] = "KolvaneFrame";
+constexpr wchar_t kFrameProperty[] = L"KolvaneFrame";
 
 // Containers pass what their children report on to their own parent, up to the form.
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -29,37 +29,37 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
         case WM_DRAWITEM:
-            return SendMessageA(GetParent(window), message, wParam, lParam);
+            return SendMessageW(GetParent(window), message, wParam, lParam);
         case WM_SETFONT:
-            SetPropA(window, kFontProperty, reinterpret_cast<HANDLE>(wParam));
+            SetPropW(window, kFontProperty, reinterpret_cast<HANDLE>(wParam));
             return 0;
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(GetPropA(window, kFontProperty));
+            return reinterpret_cast<LRESULT>(GetPropW(window, kFontProperty));
         case WM_PARENTNOTIFY:
             // A new child goes under its older siblings, the frame among them: clipped by
             // the frame, it would never show.
             if (LOWORD(wParam) == WM_CREATE)
-                if (HWND frame = static_cast<HWND>(GetPropA(window, kFrameProperty)))
+                if (HWND frame = static_cast<HWND>(GetPropW(window, kFrameProperty)))
                     SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0,
                                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             break;
         case WM_NCDESTROY:
-            RemovePropA(window, kFontProperty);
-            RemovePropA(window, kFrameProperty);
+            RemovePropW(window, kFontProperty);
+            RemovePropW(window, kFrameProperty);
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void RegisterPanelClass() {
     static const bool registered = [] {
-        WNDCLASSA windowClass{};
+        WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = PanelProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = kPanelClass;
-        return RegisterClassA(&windowClass) != 0;
+        return RegisterClassW(&windowClass) != 0;
     }();
     (void)registered;
 }
@@ -75,30 +75,30 @@ Bounds ScaledBounds(Bounds bounds, UINT dpi) {
 
 }  // namespace
 
-void Control::CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
+void Control::CreateHandle(HWND parent, ControlId id, Bounds bounds, const wchar_t* windowClass,
                            std::string_view text, DWORD style, DWORD exStyle) {
     design_ = bounds;
     const Bounds placed = ScaledBounds(bounds, WindowDpi(parent));
-    handle_ = CreateWindowExA(exStyle, windowClass, std::string(text).c_str(),
+    handle_ = CreateWindowExW(exStyle, windowClass, Wide(text).c_str(),
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, placed.left,
                               placed.top, placed.width, placed.height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id.value)),
-                              GetModuleHandleA(nullptr), nullptr);
-    SetPropA(handle_, kControlProperty, this);
-    SendMessageA(handle_, WM_SETFONT, SendMessageA(parent, WM_GETFONT, 0, 0), FALSE);
+                              GetModuleHandleW(nullptr), nullptr);
+    SetPropW(handle_, kControlProperty, this);
+    SendMessageW(handle_, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), FALSE);
 }
 
 Control::~Control() {
-    if (handle_ && IsWindow(handle_)) RemovePropA(handle_, kControlProperty);
+    if (handle_ && IsWindow(handle_)) RemovePropW(handle_, kControlProperty);
 }
 
 Control* Control::FromHandle(HWND handle) {
-    return handle ? static_cast<Control*>(GetPropA(handle, kControlProperty)) : nullptr;
+    return handle ? static_cast<Control*>(GetPropW(handle, kControlProperty)) : nullptr;
 }
 
 void Control::ApplyScale(UINT dpi, HFONT font) {
     Place(dpi);
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void Control::Place(UINT dpi) {
@@ -108,21 +108,21 @@ void Control::Place(UINT dpi) {
 }
 
 void Control::SetText(std::string_view text) {
-    SetWindowTextA(handle_, std::string(text).c_str());
+    SetWindowTextW(handle_, Wide(text).c_str());
 }
 
 std::string Control::Text() const {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
     text.resize(
-        static_cast<size_t>(GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()))));
-    return text;
+        static_cast<size_t>(GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
 }
 
 void Control::SetVisible(bool visible) {
     ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
 }
 bool Control::Visible() const {
-    return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+    return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 void Control::SetFocus() {
     ::SetFocus(handle_);
@@ -138,7 +138,7 @@ void Control::Repaint() {
 
 void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
                    DWORD style) {
-    CreateHandle(parent, id, bounds, "STATIC", caption, SS_LEFT | SS_NOPREFIX | style);
+    CreateHandle(parent, id, bounds, L"STATIC", caption, SS_LEFT | SS_NOPREFIX | style);
 }
 
 namespace {
@@ -146,7 +146,7 @@ namespace {
 LRESULT CALLBACK LinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                           DWORD_PTR) {
     if (message == WM_SETCURSOR) {
-        SetCursor(LoadCursorA(nullptr, IDC_HAND));
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     }
     return DefSubclassProc(window, message, wParam, lParam);
@@ -164,7 +164,7 @@ void LinkLabel::Command(WORD code) {
 }
 
 void Button::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption) {
-    CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON);
+    CreateHandle(parent, id, bounds, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON);
 }
 
 void Button::Command(WORD code) {
@@ -173,15 +173,15 @@ void Button::Command(WORD code) {
 
 void CheckBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
                       bool checked) {
-    CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX);
+    CreateHandle(parent, id, bounds, L"BUTTON", caption, WS_TABSTOP | BS_AUTOCHECKBOX);
     SetChecked(checked);
 }
 
 bool CheckBox::Checked() const {
-    return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 void CheckBox::SetChecked(bool checked) {
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CheckBox::Command(WORD code) {
@@ -190,12 +190,12 @@ void CheckBox::Command(WORD code) {
 
 void RadioButton::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
                          bool checked) {
-    CreateHandle(parent, id, bounds, "BUTTON", caption, WS_TABSTOP | BS_AUTORADIOBUTTON);
+    CreateHandle(parent, id, bounds, L"BUTTON", caption, WS_TABSTOP | BS_AUTORADIOBUTTON);
     SetChecked(checked);
 }
 
 void Edit::Create(HWND parent, ControlId id, Bounds bounds, std::string_view text) {
-    CreateHandle(parent, id, bounds, "EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    CreateHandle(parent, id, bounds, L"EDIT", text, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
 }
 
 void Edit::Command(WORD code) {
@@ -213,82 +213,79 @@ void GroupBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view
     Panel::Create(parent, id, bounds, 0);
     // The frame is a plain child under every other one, so it never paints over them.
     const Bounds placed = ScaledBounds(bounds, WindowDpi(parent));
-    HWND frame = CreateWindowExA(
-        0, "BUTTON", std::string(caption).c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0,
-        placed.width, placed.height, Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(frame, WM_SETFONT, SendMessageA(parent, WM_GETFONT, 0, 0), FALSE);
-    SetPropA(Handle(), kFrameProperty, frame);
+    HWND frame = CreateWindowExW(
+        0, L"BUTTON", Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0,
+        placed.width, placed.height, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(frame, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), FALSE);
+    SetPropW(Handle(), kFrameProperty, frame);
 }
 
 void GroupBox::ApplyScale(UINT dpi, HFONT font) {
     Panel::ApplyScale(dpi, font);
-    HWND frame = static_cast<HWND>(GetPropA(Handle(), kFrameProperty));
+    HWND frame = static_cast<HWND>(GetPropW(Handle(), kFrameProperty));
     const Bounds placed = ScaledBounds(DesignBounds(), dpi);
     SetWindowPos(frame, nullptr, 0, 0, placed.width, placed.height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    SendMessageA(frame, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void ListBox::Create(HWND parent, ControlId id, Bounds bounds, bool multiSelect) {
-    CreateHandle(parent, id, bounds, "LISTBOX", "",
+    CreateHandle(parent, id, bounds, L"LISTBOX", "",
                  WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                      (multiSelect ? LBS_EXTENDEDSEL : 0),
                  WS_EX_CLIENTEDGE);
 }
 
 int ListBox::Count() const {
-    return static_cast<int>(SendMessageA(Handle(), LB_GETCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0));
 }
 
 std::string ListBox::Item(int index) const {
-    // Asked in UTF-16 and converted here: Wine passes the ANSI form of this message through a
-    // buffer of 512 characters on its stack, which a longer item (a damaged project's line)
-    // overran.
     const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) return {};
-    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
-    return WideToAnsi(text);
+    return Narrow(text);
 }
 
 void ListBox::Add(std::string_view text) {
-    SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+    SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 void ListBox::Delete(int index) {
-    SendMessageA(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 void ListBox::Clear() {
-    SendMessageA(Handle(), LB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
 }
 
 bool ListBox::Selected(int index) const {
-    return SendMessageA(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+    return SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
 void ListBox::SetSelected(int index, bool selected) {
-    SendMessageA(Handle(), LB_SETSEL, selected, static_cast<LPARAM>(index));
+    SendMessageW(Handle(), LB_SETSEL, selected, static_cast<LPARAM>(index));
 }
 
 void ProgressBar::Create(HWND parent, ControlId id, Bounds bounds) {
-    CreateHandle(parent, id, bounds, PROGRESS_CLASSA, "", 0);
+    CreateHandle(parent, id, bounds, PROGRESS_CLASSW, "", 0);
 }
 
 void ProgressBar::SetMax(int maximum) {
-    SendMessageA(Handle(), PBM_SETRANGE32, 0, maximum);
+    SendMessageW(Handle(), PBM_SETRANGE32, 0, maximum);
 }
 int ProgressBar::Max() const {
-    return static_cast<int>(SendMessageA(Handle(), PBM_GETRANGE, FALSE, 0));
+    return static_cast<int>(SendMessageW(Handle(), PBM_GETRANGE, FALSE, 0));
 }
 
 void ProgressBar::SetPosition(int position) {
-    SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, Max())), 0);
+    SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, Max())), 0);
 }
 
 int ProgressBar::Position() const {
-    return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0));
+    return static_cast<int>(SendMessageW(Handle(), PBM_GETPOS, 0, 0));
 }
 
 }  // namespace kolvane

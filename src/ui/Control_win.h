@@ -54,7 +54,7 @@ class Control {
     virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
 
   protected:
-    void CreateHandle(HWND parent, ControlId id, Bounds bounds, const char* windowClass,
+    void CreateHandle(HWND parent, ControlId id, Bounds bounds, const wchar_t* windowClass,
                       std::string_view text, DWORD style, DWORD exStyle = 0);
 
     // The bounds the control was created with, on a 96-DPI display.

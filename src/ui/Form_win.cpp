@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 #include "ui/Control_win.h"
 #include "ui/DisplayScale_win.h"
@@ -14,26 +15,26 @@ constexpr DWORD kFixedStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFixedExStyle = WS_EX_CONTROLPARENT;
 
-void RegisterFormClass(const char* name, WNDPROC procedure) {
-    WNDCLASSA existing;
-    if (GetClassInfoA(GetModuleHandleA(nullptr), name, &existing)) return;
-    WNDCLASSA windowClass{};
+void RegisterFormClass(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSW existing;
+    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &existing)) return;
+    WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 }
 
-constexpr char kFormProperty[] = "KolvaneForm";
+constexpr wchar_t kFormProperty[] = L"KolvaneForm";
 
 // The form's font: 8 points at 96 DPI, as tall in pixels as the scale makes it.
 HFONT FormFont(UINT dpi) {
-    return CreateFontA(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    return CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
 struct Scale {
@@ -51,7 +52,7 @@ BOOL CALLBACK ScaleControl(HWND child, LPARAM scale) {
 
 Form::~Form() {
     if (handle_ && IsWindow(handle_)) {
-        RemovePropA(handle_, kFormProperty);
+        RemovePropW(handle_, kFormProperty);
         DestroyWindow(handle_);
     }
     if (font_) DeleteObject(font_);
@@ -66,11 +67,11 @@ void Form::Create(const FormLayout& layout) {
     AdjustWindowRectEx(&frame, kFixedStyle, FALSE, kFixedExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_ = CreateWindowExA(
-        kFixedExStyle, layout.windowClass, std::string(layout.caption).c_str(), kFixedStyle,
+    handle_ = CreateWindowExW(
+        kFixedExStyle, layout.windowClass, Wide(layout.caption).c_str(), kFixedStyle,
         (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetPropA(handle_, kFormProperty, this);
+        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetPropW(handle_, kFormProperty, this);
     const UINT dpi = WindowDpi(handle_);
     if (dpi != kDesignDpi) {
         const SIZE scaled = FrameSize(clientWidth_, clientHeight_, kFixedStyle, kFixedExStyle, dpi);
@@ -84,6 +85,10 @@ void Form::Create(const FormLayout& layout) {
     RunHandler([this] { FormCreate(); });
 }
 
+void Form::SetCaption(std::string_view caption) {
+    SetWindowTextW(handle_, Wide(caption).c_str());
+}
+
 void Form::Show() {
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
@@ -94,12 +99,12 @@ void Form::Hide() {
 }
 
 Form* Form::FromHandle(HWND handle) {
-    return static_cast<Form*>(GetPropA(handle, kFormProperty));
+    return static_cast<Form*>(GetPropW(handle, kFormProperty));
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Form* form = FromHandle(window)) return form->HandleMessage(message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,7 +150,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (App().MainForm() == this) App().Terminate();
             return 0;
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 }  // namespace kolvane

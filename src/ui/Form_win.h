@@ -11,7 +11,7 @@
 namespace kolvane {
 
 struct FormLayout {
-    const char* windowClass;
+    const wchar_t* windowClass;
     std::string_view caption;
     int clientWidth;
     int clientHeight;
@@ -33,8 +33,8 @@ public:
     void Show();
     void Hide();
     bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
-    void Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
-    void SetCaption(std::string_view caption) { SetWindowTextA(handle_, std::string(caption).c_str()); }
+    void Close() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
+    void SetCaption(std::string_view caption);
 
     static Form* FromHandle(HWND handle);
 

@@ -3,24 +3,25 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
+#include "package/WideText_win.h"
 #include "ui/DisplayScale_win.h"
 
 namespace kolvane {
 
 namespace {
 
-constexpr char kImageClass[] = "KolvaneImage";
+constexpr wchar_t kImageClass[] = L"KolvaneImage";
 
 }  // namespace
 
 void Image::Create(HWND parent, ControlId id, Bounds bounds) {
     static const bool registered = [] {
-        WNDCLASSA windowClass{};
+        WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = &Image::WindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = kImageClass;
-        return RegisterClassA(&windowClass) != 0;
+        return RegisterClassW(&windowClass) != 0;
     }();
     (void)registered;
     CreateHandle(parent, id, bounds, kImageClass, "", 0);
@@ -76,12 +77,12 @@ LRESULT CALLBACK Image::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
             return 0;
         }
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 std::string_view ResourceBytes(const char* name) {
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC resource = FindResourceA(module, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, Wide(name).c_str(), RT_RCDATA);
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     if (!loaded) return {};
     return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module, resource)};

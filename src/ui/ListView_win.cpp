@@ -1,9 +1,11 @@
 #include "ui/ListView_win.h"
 
+#include "package/WideText_win.h"
+
 namespace kolvane {
 
 void ListView::Create(HWND parent, ControlId id, Bounds bounds) {
-    CreateHandle(parent, id, bounds, WC_LISTVIEWA, "",
+    CreateHandle(parent, id, bounds, WC_LISTVIEWW, "",
                  WS_TABSTOP | LVS_LIST | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(Handle(), LVS_EX_GRIDLINES);
 }
@@ -13,29 +15,28 @@ int ListView::Count() const {
 }
 
 void ListView::Add(std::string_view caption) {
-    std::string text(caption);
-    LVITEMA item{};
+    std::wstring text = Wide(caption);
+    LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = Count();
     item.pszText = text.data();
     item.iImage = I_IMAGECALLBACK;
-    SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 ListView::Batch::Batch(ListView& view) : view_(view) {
-    if (view_.batches_++ == 0) SendMessageA(view_.Handle(), WM_SETREDRAW, FALSE, 0);
+    if (view_.batches_++ == 0) SendMessageW(view_.Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
 ListView::Batch::~Batch() {
     if (--view_.batches_ > 0) return;
-    SendMessageA(view_.Handle(), WM_SETREDRAW, TRUE, 0);
+    SendMessageW(view_.Handle(), WM_SETREDRAW, TRUE, 0);
     InvalidateRect(view_.Handle(), nullptr, TRUE);
 }
 
 LRESULT ListView::Notify(const NMHDR& header) {
-    // Both forms hold the asked fields at the same places.
-    if (header.code != LVN_GETDISPINFOA && header.code != LVN_GETDISPINFOW) return 0;
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(const_cast<NMHDR&>(header)).item;
+    if (header.code != LVN_GETDISPINFOW) return 0;
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item;
     if ((item.mask & LVIF_IMAGE) && ImageOf) {
         item.iImage = ImageOf(item.iItem);
         item.mask |= LVIF_DI_SETITEM;  // kept: not asked again

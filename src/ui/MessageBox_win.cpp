@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "package/Utf8.h"
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -46,8 +48,17 @@ constexpr size_t kWordEnds = 40;
 constexpr size_t kLongestText = 2000;
 constexpr std::string_view kCut = "...";
 
+bool InsideLetter(std::string_view text, size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+// Cut between letters, never inside one's UTF-8 bytes.
 std::string EndsOf(std::string_view text, size_t keep, std::string_view cut) {
-    return std::string(text.substr(0, keep)).append(cut).append(text.substr(text.size() - keep));
+    size_t headEnd = keep;
+    while (headEnd > 0 && InsideLetter(text, headEnd)) --headEnd;
+    size_t tailStart = text.size() - keep;
+    while (InsideLetter(text, tailStart)) ++tailStart;
+    return std::string(text.substr(0, headEnd)).append(cut).append(text.substr(tailStart));
 }
 
 std::string Readable(std::string_view text) {
@@ -72,12 +83,13 @@ MessageSink& Sink() {
 }  // namespace
 
 void RedirectMessageBoxes(MessageSink sink) { Sink() = std::move(sink); }
+bool RedirectingMessageBoxes() { return static_cast<bool>(Sink()); }
 
 MessageResult ShowMessageBox(const std::string& text, MessageKind kind, MessageButtons buttons) {
     if (Sink()) return Sink()(text, kind, buttons);
     const KindStyle style = StyleOf(kind);
     const std::string caption = style.caption ? style.caption : App().Title();
-    switch (MessageBoxA(GetActiveWindow(), Readable(text).c_str(), caption.c_str(),
+    switch (MessageBoxW(GetActiveWindow(), Wide(Utf8ForDisplay(Readable(text))).c_str(), Wide(caption).c_str(),
                         style.icon | ButtonsFlag(buttons) | MB_TASKMODAL)) {
         case IDCANCEL: return MessageResult::Cancel;
         case IDYES: return MessageResult::Yes;

@@ -18,5 +18,6 @@ MessageResult ShowMessageBox(const std::string& text, MessageKind kind,
 // run with no one at the keyboard.
 using MessageSink = std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
 void RedirectMessageBoxes(MessageSink sink);
+bool RedirectingMessageBoxes();
 
 }  // namespace kolvane

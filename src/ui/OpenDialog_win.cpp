@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 
 namespace kolvane {
@@ -19,19 +20,19 @@ constexpr size_t kNamesSlack = 64;
 
 // The buffer the dialog fills, reached from its hook through lCustData.
 struct NamesBuffer {
-    std::string bytes;
+    std::wstring units;
 };
 
 // A choice that does not fit the buffer would end the dialog as if cancelled. Before the
 // dialog takes the chosen names, the buffer grows to hold the folder and every name, as the
 // name box lists them ("a" "b" ...), which is more than they take once separated by zeros.
-void MakeRoom(HWND dialog, OPENFILENAMEA& ofn) {
-    const LRESULT typed = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
-    const LRESULT folder = SendMessageA(dialog, CDM_GETFOLDERPATH, 0, 0);
+void MakeRoom(HWND dialog, OPENFILENAMEW& ofn) {
+    const LRESULT typed = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
+    const LRESULT folder = SendMessageW(dialog, CDM_GETFOLDERPATH, 0, 0);
     if (typed < 0 || folder < 0) return;
     const size_t needed = static_cast<size_t>(typed) + static_cast<size_t>(folder) + kNamesSlack;
     if (needed <= ofn.nMaxFile) return;
-    auto& names = reinterpret_cast<NamesBuffer*>(ofn.lCustData)->bytes;
+    auto& names = reinterpret_cast<NamesBuffer*>(ofn.lCustData)->units;
     names.resize(std::max(needed, 2 * names.size()));
     ofn.lpstrFile = names.data();
     ofn.nMaxFile = static_cast<DWORD>(names.size());
@@ -42,7 +43,7 @@ void MakeRoom(HWND dialog, OPENFILENAMEA& ofn) {
 LRESULT CALLBACK OkProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                         DWORD_PTR ofn) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
-        MakeRoom(dialog, *reinterpret_cast<OPENFILENAMEA*>(ofn));
+        MakeRoom(dialog, *reinterpret_cast<OPENFILENAMEW*>(ofn));
     if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, OkProc, id);
     return DefSubclassProc(dialog, message, wParam, lParam);
 }
@@ -51,7 +52,7 @@ LRESULT CALLBACK OkProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
 // dialog works with.
 UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_NOTIFY) return 0;
-    const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
     HWND dialog = GetParent(child);
     if (notify->hdr.code == CDN_INITDONE)
         SetWindowSubclass(dialog, OkProc, 0, reinterpret_cast<DWORD_PTR>(notify->lpOFN));
@@ -63,12 +64,12 @@ UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM, LPARAM lParam) {
 // The dialog's library is loaded when a dialog first opens, not with the program: it brings in
 // the printing system (under Wine the host's print, TLS and Kerberos libraries, over 4 MiB of
 // a setup's working set), which a setup or an uninstaller never uses.
-BOOL ShowOpenFileDialog(OPENFILENAMEA& dialog) {
-    using Function = BOOL(WINAPI*)(OPENFILENAMEA*);
+BOOL ShowOpenFileDialog(OPENFILENAMEW& dialog) {
+    using Function = BOOL(WINAPI*)(OPENFILENAMEW*);
     static const Function function = [] {
         const HMODULE library = LoadSystemLibrary("comdlg32.dll");
         return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(
-                             GetProcAddress(library, "GetOpenFileNameA")))
+                             GetProcAddress(library, "GetOpenFileNameW")))
                        : nullptr;
     }();
     if (!function) throw std::runtime_error("The file dialog cannot be opened.");
@@ -78,16 +79,16 @@ BOOL ShowOpenFileDialog(OPENFILENAMEA& dialog) {
 }  // namespace
 
 bool OpenDialog::Execute(HWND owner) {
-    std::string filter = filter_ + '|';
-    std::replace(filter.begin(), filter.end(), '|', '\0');
-    NamesBuffer names{std::string(kNamesBuffer, '\0')};
+    std::wstring filter = Wide(filter_ + '|');
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    NamesBuffer names{std::wstring(kNamesBuffer, L'\0')};
 
-    OPENFILENAMEA dialog{};
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = names.bytes.data();
-    dialog.nMaxFile = static_cast<DWORD>(names.bytes.size());
+    dialog.lpstrFile = names.units.data();
+    dialog.nMaxFile = static_cast<DWORD>(names.units.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
     if (multiSelect_) {
         dialog.Flags |= OFN_ALLOWMULTISELECT | OFN_ENABLEHOOK;
@@ -98,17 +99,17 @@ bool OpenDialog::Execute(HWND owner) {
     if (!ShowOpenFileDialog(dialog)) return false;
 
     // One file: its full path. Several: the folder, then each name, each ended by a zero.
-    const std::string& chosen = names.bytes;
-    const std::string first = chosen.c_str();
+    const std::wstring& chosen = names.units;
+    const std::wstring first = chosen.c_str();
     size_t next = first.size() + 1;
-    if (!multiSelect_ || chosen[next] == '\0') {
-        files_.push_back(first);
+    if (!multiSelect_ || chosen[next] == L'\0') {
+        files_.push_back(Narrow(first));
         return true;
     }
-    const std::string folder = first.back() == '\\' ? first : first + '\\';
-    while (chosen[next] != '\0') {
-        const std::string name = chosen.c_str() + next;
-        files_.push_back(folder + name);
+    const std::string folder = Narrow(first.back() == L'\\' ? first : first + L'\\');
+    while (chosen[next] != L'\0') {
+        const std::wstring name = chosen.c_str() + next;
+        files_.push_back(folder + Narrow(name));
         next += name.size() + 1;
     }
     return true;

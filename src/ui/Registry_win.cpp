@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "package/PlatformError_win.h"
+#include "package/WideText_win.h"
 
 namespace kolvane {
 
@@ -39,8 +40,8 @@ bool DeleteKeyAt(HKEY root, const std::string& path, REGSAM view) {
     // a 32-bit process would otherwise be redirected to the other copy of the key.
     RegistryKey key = RegistryKey::Open(
         root, path, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view);
-    if (!key || RegDeleteTreeA(key.Handle(), nullptr) != ERROR_SUCCESS) return false;
-    return RegDeleteKeyExA(root, path.c_str(), view, 0) == ERROR_SUCCESS;
+    if (!key || RegDeleteTreeW(key.Handle(), nullptr) != ERROR_SUCCESS) return false;
+    return RegDeleteKeyExW(root, Wide(path).c_str(), view, 0) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ RegistryKey RegistryKey::Create(HKEY root, const std::string& path, REGSAM acces
     const std::optional<std::string> created =
         activeRecorder ? FirstMissingKey(root, path, view) : std::nullopt;
     HKEY key = nullptr;
-    const LONG status = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    const LONG status = RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         access, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         throw PlatformError("Failed to create key " + path + ". " + SystemErrorText(status));
@@ -75,7 +76,7 @@ RegistryKey RegistryKey::Create(HKEY root, const std::string& path, REGSAM acces
 
 RegistryKey RegistryKey::Open(HKEY root, const std::string& path, REGSAM access) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, access, &key) != ERROR_SUCCESS) key = nullptr;
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, access, &key) != ERROR_SUCCESS) key = nullptr;
     return RegistryKey(key, path);
 }
 
@@ -86,8 +87,8 @@ void RegistryKey::ThrowValueError(const std::string& action, const std::string& 
 
 void RegistryKey::WriteValue(const std::string& name, DWORD type, const void* data, size_t size) {
     if (activeRecorder) RecordValueChange(name);
-    const LONG status = RegSetValueExA(key_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
-                                       static_cast<DWORD>(size));
+    const LONG status = RegSetValueExW(key_, Wide(name).c_str(), 0, type,
+                                       static_cast<const BYTE*>(data), static_cast<DWORD>(size));
     if (status != ERROR_SUCCESS) ThrowValueError("write", name, status);
 }
 
@@ -95,20 +96,21 @@ void RegistryKey::RecordValueChange(const std::string& name) const {
     // The caller's handle may be opened for writing only.
     std::shared_ptr<RegistryKey> own = HandleOfOurOwn(key_, KEY_SET_VALUE | KEY_QUERY_VALUE);
     if (!own) throw PlatformError("Cannot open key " + path_ + " to read it.");
+    const std::wstring wideName = Wide(name);
     DWORD type = 0;
     DWORD size = 0;
-    const bool existed = RegQueryValueExA(own->Handle(), name.c_str(), nullptr, &type, nullptr,
+    const bool existed = RegQueryValueExW(own->Handle(), wideName.c_str(), nullptr, &type, nullptr,
                                           &size) == ERROR_SUCCESS;
     std::string earlier(size, '\0');
     if (existed &&
-        RegQueryValueExA(own->Handle(), name.c_str(), nullptr, &type,
+        RegQueryValueExW(own->Handle(), wideName.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(earlier.data()), &size) != ERROR_SUCCESS)
         throw PlatformError("Cannot read registry value \"" + name + "\" in key " + path_ + ".");
     earlier.resize(size);
     (*activeRecorder)(
-        [own, name, existed, type, earlier] {
-            if (!existed) return RegDeleteValueA(own->Handle(), name.c_str()) == ERROR_SUCCESS;
-            return RegSetValueExA(own->Handle(), name.c_str(), 0, type,
+        [own, wideName, existed, type, earlier] {
+            if (!existed) return RegDeleteValueW(own->Handle(), wideName.c_str()) == ERROR_SUCCESS;
+            return RegSetValueExW(own->Handle(), wideName.c_str(), 0, type,
                                   reinterpret_cast<const BYTE*>(earlier.data()),
                                   static_cast<DWORD>(earlier.size())) == ERROR_SUCCESS;
         },
@@ -116,8 +118,9 @@ void RegistryKey::RecordValueChange(const std::string& name) const {
 }
 
 void RegistryKey::WriteString(const std::string& name, const std::string& value) {
-    // The stored string includes its terminating NUL, as the system expects.
-    WriteValue(name, REG_SZ, value.c_str(), value.size() + 1);
+    // Stored in UTF-16 with its terminating NUL, as the system expects.
+    const std::wstring wide = Wide(value);
+    WriteValue(name, REG_SZ, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
 }
 
 void RegistryKey::WriteDword(const std::string& name, uint32_t value) {
@@ -127,36 +130,39 @@ void RegistryKey::WriteDword(const std::string& name, uint32_t value) {
 
 void RegistryKey::DeleteValue(const std::string& name) {
     if (activeRecorder) RecordValueChange(name);
-    const LONG status = RegDeleteValueA(key_, name.c_str());
+    const LONG status = RegDeleteValueW(key_, Wide(name).c_str());
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) ThrowValueError("delete", name, status);
 }
 
 std::vector<std::string> RegistryKey::ValueNames() const {
     DWORD count = 0, longest = 0;
-    RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+    RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
                      nullptr, nullptr, nullptr);
     std::vector<std::string> names;
     for (DWORD index = 0; index < count; ++index) {
-        std::string name(longest + 1, '\0');
+        std::wstring name(longest + 1, L'\0');
         DWORD size = longest + 1;
-        if (RegEnumValueA(key_, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-            names.push_back(name.substr(0, size));
+        if (RegEnumValueW(key_, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            names.push_back(Narrow(name.substr(0, size)));
     }
     return names;
 }
 
 std::optional<std::string> RegistryKey::ReadString(const std::string& name) const {
+    const std::wstring wideName = Wide(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return std::nullopt;
-    std::vector<char> data(size + 1, '\0');
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                         &size) != ERROR_SUCCESS)
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
         return std::nullopt;
-    // A stored string need not end in NUL; the extra byte above guarantees one.
-    return std::string(data.data());
+    // A stored string need not end in NUL; the extra unit above guarantees one. One that is
+    // no Unicode text is none the program wrote.
+    return TryNarrow(data.c_str());
 }
 
 bool DeleteKeyTree(HKEY root, const std::string& parent, const std::string& name, REGSAM view) {

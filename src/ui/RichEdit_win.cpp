@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "package/WideText_win.h"
 #include "ui/DisplayScale_win.h"
 
 namespace kolvane {
@@ -12,14 +13,14 @@ constexpr LONG kTwipsPerPoint = 20;
 
 void SelectEnd(HWND box) {
     CHARRANGE end{-1, -1};
-    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
 }
 
 // Where line `line` (0-based) of the box lies, without its break; nothing when it does not exist.
 std::optional<CHARRANGE> LineRange(HWND box, int line) {
-    const LRESULT start = SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    const LRESULT start = SendMessageW(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
     if (start < 0) return std::nullopt;
-    const LRESULT length = SendMessageA(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    const LRESULT length = SendMessageW(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
     return CHARRANGE{static_cast<LONG>(start), static_cast<LONG>(start + length)};
 }
 
@@ -27,13 +28,13 @@ std::optional<CHARRANGE> LineRange(HWND box, int line) {
 
 void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed) {
     const DWORD style = ES_MULTILINE | ES_READONLY | (framed ? WS_VSCROLL | WS_TABSTOP : 0);
-    CreateHandle(parent, id, bounds, RICHEDIT_CLASSA, "", style, framed ? WS_EX_CLIENTEDGE : 0);
-    SendMessageA(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
+    CreateHandle(parent, id, bounds, RICHEDIT_CLASSW, "", style, framed ? WS_EX_CLIENTEDGE : 0);
+    SendMessageW(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
     SetMargins(WindowDpi(parent));
 
     // The caret format starts as the box's own font: the form's, plain and black.
     character_.cbSize = sizeof character_;
-    SendMessageA(Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&character_));
+    SendMessageW(Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&character_));
     // Only these change; a weight among them would override the bold effect.
     character_.dwMask = CFM_BOLD | CFM_COLOR | CFM_SIZE;
     character_.dwEffects &= ~(CFE_AUTOCOLOR | CFE_BOLD);
@@ -46,7 +47,7 @@ void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF backgro
 void RichEdit::SetMargins(UINT dpi) {
     // A little air between the text and the box's edges.
     const int margin = Scaled(6, dpi);
-    SendMessageA(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+    SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  MAKELPARAM(margin, margin));
 }
 
@@ -79,9 +80,9 @@ void RichEdit::Append(std::string_view text) {
     HWND box = Handle();
     SelectEnd(box);
     // The paragraph being continued takes the format; the ones the text opens inherit it.
-    SendMessageA(box, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph_));
-    SendMessageA(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&character_));
-    SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+    SendMessageW(box, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph_));
+    SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&character_));
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 void RichEdit::Clear() {
@@ -92,19 +93,19 @@ void RichEdit::ReplaceLine(int line, std::string_view text) {
     HWND box = Handle();
     std::optional<CHARRANGE> range = LineRange(box, line);
     if (!range) return;
-    SendMessageA(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&*range));
-    SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(text).c_str()));
+    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&*range));
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 std::string RichEdit::Line(int line) const {
     const std::optional<CHARRANGE> range = LineRange(Handle(), line);
     if (!range) return {};
     // Room for the terminating zero the box writes.
-    std::string text(static_cast<size_t>(range->cpMax - range->cpMin) + 1, '\0');
-    TEXTRANGEA wanted{*range, text.data()};
+    std::wstring text(static_cast<size_t>(range->cpMax - range->cpMin) + 1, L'\0');
+    TEXTRANGEW wanted{*range, text.data()};
     text.resize(static_cast<size_t>(
-        SendMessageA(Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&wanted))));
-    return text;
+        SendMessageW(Handle(), EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&wanted))));
+    return Narrow(text);
 }
 
 }  // namespace kolvane

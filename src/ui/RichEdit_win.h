@@ -41,7 +41,7 @@ public:
   private:
     void SetMargins(UINT dpi);
 
-    CHARFORMAT2A character_{};
+    CHARFORMAT2W character_{};
     PARAFORMAT2 paragraph_{};
 };
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "package/AnsiText.h"
+#include "package/WideText_win.h"
 #include "package/PlatformError_win.h"
 
 namespace kolvane {
@@ -54,52 +54,53 @@ struct PidlFree {
 
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
     if (message != BFFM_INITIALIZED || !data) return 0;
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
     // The first request is now and then ignored while the tree still fills; a second one
     // takes.
     HWND tree = GetDlgItem(dialog, kFolderTreeId);
-    if (tree && !TreeView_GetSelection(tree)) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    if (tree && !TreeView_GetSelection(tree)) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
 }  // namespace
 
 std::string UserProgramsFolder() {
-    // Asked in UTF-16, whole: the ANSI call fills a buffer of 260 characters.
+    // Asked whole: the older call fills a buffer of 260 characters.
     PWSTR folder = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-    const std::u16string path = SUCCEEDED(result) ? reinterpret_cast<const char16_t*>(folder) : u"";
+    const std::wstring path = SUCCEEDED(result) ? folder : L"";
     CoTaskMemFree(folder);
     if (FAILED(result))
         throw PlatformError("Cannot find the user's own programs folder. " +
                             SystemErrorText(static_cast<DWORD>(result)));
-    return WideToAnsi(path) + "\\Programs";
+    return Narrow(path) + "\\Programs";
 }
 
 std::vector<std::string> SystemProgramFolders() {
     std::vector<std::string> folders;
     for (const int kind : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
-        char folder[MAX_PATH] = {};
-        if (SUCCEEDED(SHGetFolderPathA(nullptr, kind, nullptr, SHGFP_TYPE_CURRENT, folder)))
-            folders.emplace_back(folder);
+        wchar_t folder[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, kind, nullptr, SHGFP_TYPE_CURRENT, folder)))
+            folders.push_back(Narrow(folder));
     }
     // A 32-bit program is told the 32-bit folder for both: the 64-bit one comes from here.
-    char native[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableA("ProgramW6432", native, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) folders.emplace_back(native);
+    wchar_t native[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) folders.push_back(Narrow({native, length}));
     return folders;
 }
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
                                            const std::string& initialFolder) {
-    std::string initial = initialFolder;
-    if (!initial.empty() && initial.back() == '\\') initial.pop_back();
-    char displayName[MAX_PATH] = "";
+    std::wstring initial = Wide(initialFolder);
+    if (!initial.empty() && initial.back() == L'\\') initial.pop_back();
+    const std::wstring wideTitle = Wide(title);
+    wchar_t displayName[MAX_PATH] = L"";
 
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
     browse.hwndOwner = owner;
     browse.pszDisplayName = displayName;
-    browse.lpszTitle = title.c_str();
+    browse.lpszTitle = wideTitle.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
     browse.lpfn = BrowseCallback;
     browse.lParam = initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
@@ -107,15 +108,15 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
     std::unique_ptr<ITEMIDLIST, PidlFree> chosen;
     {
         OtherWindowsDisabled disabled(owner);
-        chosen.reset(SHBrowseForFolderA(&browse));
+        chosen.reset(SHBrowseForFolderW(&browse));
     }
     if (!chosen) return std::nullopt;
-    // Asked in UTF-16 into a buffer that grows: the ANSI call stops at 260 characters.
-    for (std::u16string path(MAX_PATH, u'\0'); path.size() <= 32768; path.resize(path.size() * 2)) {
-        if (SHGetPathFromIDListEx(chosen.get(), reinterpret_cast<wchar_t*>(path.data()),
-                                  static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
-            path.resize(std::char_traits<char16_t>::length(path.c_str()));
-            return WideToAnsi(path);
+    // Asked into a buffer that grows: the older call stops at 260 characters.
+    for (std::wstring path(MAX_PATH, L'\0'); path.size() <= 32768; path.resize(path.size() * 2)) {
+        if (SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()),
+                                  GPFIDL_DEFAULT)) {
+            path.resize(wcslen(path.c_str()));
+            return Narrow(path);
         }
     }
     return std::nullopt;
@@ -130,19 +131,19 @@ std::string NewGuidString() {
 }
 
 int SmallIconIndex(const std::string& path) {
-    SHFILEINFOA info{};
-    SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    SHFILEINFOW info{};
+    SHGetFileInfoW(Wide(path).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
     return info.iIcon;
 }
 
 HIMAGELIST SystemSmallImages() {
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     return reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        SHGetFileInfoW(L"", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
 void OpenUrl(const std::string& url) {
-    ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace kolvane

@@ -1,12 +1,14 @@
 #include "uninstaller/DeleteBatch_win.h"
 
 #include "package/ExeMod.h"
+#include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
+#include "script/PathParts.h"
+#include "uninstaller/DeleteBatch.h"
 
 namespace kolvane {
 
 namespace {
-
-constexpr char kBatchName[] = "delexec.bat";
 
 // Starts the batch file hidden, so that it runs only once this process has ended: the
 // uninstaller it deletes cannot be deleted while it runs. The command interpreter first
@@ -19,9 +21,9 @@ void StartBatchAfterExit(const std::string& folder,
     HANDLE writer = nullptr;
     if (!CreatePipe(&reader, &writer, &inherited, 0)) return;
     SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inherited, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
@@ -29,12 +31,13 @@ void StartBatchAfterExit(const std::string& folder,
     startup.hStdOutput = nothing;
     startup.hStdError = nothing;
     // By its full path: a bare name is looked for in the current folder first, which is
-    // the installation folder.
-    std::string command =
-        "\"" + SystemFolder() + "\\cmd.exe\" /d /c set /p kolvane_wait= & " + kBatchName;
+    // the installation folder. Without delayed expansion, a "!" in a name is a letter.
+    std::wstring command = Wide("\"" + SystemFolder() +
+                                "\\cmd.exe\" /d /v:off /c set /p kolvane_wait= & " +
+                                kDeleteBatchName);
     PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.c_str(), &startup, &process)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       Wide(folder).c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         if (shareWriter) shareWriter(writer);
@@ -46,21 +49,26 @@ void StartBatchAfterExit(const std::string& folder,
     if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
 }
 
-std::string DoubledPercents(const std::string& text) {
-    std::string doubled;
-    for (const char c : text) doubled.append(c == '%' ? 2 : 1, c);
-    return doubled;
+// The uninstaller's name as the batch can write it: as it is, or else its short form.
+std::optional<std::string> BatchText(const std::string& uninstaller) {
+    if (std::optional<std::string> text = DeleteBatchText(FileNamePart(uninstaller))) return text;
+    const std::wstring wide = WidePath(uninstaller);
+    std::wstring shortPath(wide.size() + 1, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortPath.data(),
+                                           static_cast<DWORD>(shortPath.size()));
+    if (length == 0 || length >= shortPath.size()) return std::nullopt;
+    const std::optional<std::string> shortName = TryNarrow(shortPath.substr(0, length));
+    return shortName ? DeleteBatchText(FileNamePart(*shortName)) : std::nullopt;
 }
 
 }  // namespace
 
 void StartDeleteBatch(const std::function<void(HANDLE)>& shareWriter) {
-    const std::string batchFolder = CurrentFolder();
-    // The command interpreter expands "%" in a batch line; "%%" stands for one.
-    const std::string batch =
-        "del \"" + DoubledPercents(ExecutablePath()) + "\"\r\ndel delexec.bat\r\n";
-    WriteStringToFile(
-        batch, (batchFolder.ends_with('\\') ? batchFolder : batchFolder + "\\") + kBatchName);
+    const std::string uninstaller = ExecutablePath();
+    const std::string batchFolder = uninstaller.substr(0, uninstaller.find_last_of('\\') + 1);
+    const std::optional<std::string> batch = BatchText(uninstaller);
+    if (!batch) return;
+    WriteStringToFile(*batch, batchFolder + kDeleteBatchName);
     StartBatchAfterExit(batchFolder, shareWriter);
 }
 

@@ -15,8 +15,17 @@ namespace {
 TEST(PlainFileName, OnlyNamesThatStayInTheirFolderAndMeanWhatTheySay) {
     for (const std::string& plain : std::initializer_list<std::string>{
              "a.txt", "My File.EXE", "read me", ".profile", "..x", "x.y.z", "console.txt", "com0",
-             "lpt10", "nul_", "COM1x.txt", "100% Pure", "caf\xE9.txt", "con x",
-             std::string(255, 'n')})
+             "lpt10", "nul_", "COM1x.txt", "100% Pure", "caf\u00E9.txt", "con x",
+             "\u0141\u00F3d\u017A \u0414\u0435\u043C\u043E \u6771\u4EAC", "\U0001F600.txt",
+             std::string(255, 'n'),
+             // 255 UTF-16 units: one per Cyrillic letter of two bytes, two per letter outside
+             // the first plane
+             [] {
+                 std::string name;
+                 for (int i = 0; i < 255; ++i) name += "\u0434";
+                 return name;
+             }(),
+             std::string(253, 'n') + "\U0001F600"})
         EXPECT_TRUE(IsPlainFileName(plain)) << plain;
     for (const std::string& unsafe : std::initializer_list<std::string>{
              "", ".", "..", "..\\evil.exe", "sub/x", "C:x", "\\\\server\\share",
@@ -25,7 +34,11 @@ TEST(PlainFileName, OnlyNamesThatStayInTheirFolderAndMeanWhatTheySay) {
              "x..", "x.", "x ", "a.txt. ", std::string(256, 'n'),
              // devices, whatever follows them
              "CON", "con.txt", "Nul", "aux.dat.x", "COM1", "lpt9.log", "PRN", "NUL .txt",
-             "COM1 .log", "CON.txt", "con  .txt", "COM\xB9", "lpt\xB2.txt", "Com\xB3",
+             "COM1 .log", "CON.txt", "con  .txt", "COM\u00B9", "lpt\u00B2.txt", "Com\u00B3",
+             // longer than a folder entry takes, counted in UTF-16 units
+             std::string(254, 'n') + "\U0001F600",
+             // no UTF-8: the old code page's letters, a cut sequence, a lone surrogate
+             "caf\xE9.txt", "a\xC3", "\xED\xA0\x80.txt", "\xC0\xAF.txt",
              // characters no name may hold
              "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\there", std::string("nul\0x", 5),
              "line\nbreak"})
