@@ -49,12 +49,21 @@ std::optional<std::string> ShellFolder(const std::string& folderKind) {
 // which the caller no longer needs as it was.
 bool StartsTarget(IShellLinkW& link, IPersistFile& file, const std::string& linkPath,
                   const std::string& target) {
+    if (FAILED(file.Load(Wide(linkPath).c_str(), STGM_READ))) return false;
+    const auto names = [&target](const wchar_t* stored) {
+        const std::optional<std::string> storedTarget = TryNarrow(stored);
+        return storedTarget && EqualIgnoringCase(*storedTarget, target);
+    };
     wchar_t stored[MAX_PATH] = L"";
-    if (FAILED(file.Load(Wide(linkPath).c_str(), STGM_READ)) ||
-        FAILED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)))
-        return false;
-    const std::optional<std::string> storedTarget = TryNarrow(stored);
-    return storedTarget && EqualIgnoringCase(*storedTarget, target);
+    if (SUCCEEDED(link.GetPath(stored, MAX_PATH, nullptr, SLGP_RAWPATH)) && names(stored))
+        return true;
+    // A link may keep its path in a code page, which does not hold every name; the item
+    // list it keeps too names the target whole.
+    ITEMIDLIST* items = nullptr;
+    if (FAILED(link.GetIDList(&items)) || !items) return false;
+    const bool found = SHGetPathFromIDListW(items, stored) && names(stored);
+    CoTaskMemFree(items);
+    return found;
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ std::optional<std::string> DeleteBatchText(std::string_view uninstallerName) {
         // The interpreter expands "%" in a batch line; "%%" stands for one.
         name.append(c == '%' ? 2 : 1, c);
     }
-    // "%~dp0" is the batch's own folder, "%~f0" the batch itself.
-    return "del \"%~dp0" + name + "\"\r\ndel \"%~f0\"\r\n";
+    // Relative names: the interpreter runs in the batch's folder. A folder it cannot run in
+    // (a network path) it swaps for its own, where it finds no batch of this name to run.
+    return "del \"" + name + "\"\r\ndel \"" + std::string(kDeleteBatchName) + "\"\r\n";
 }
 
 }  // namespace kolvane

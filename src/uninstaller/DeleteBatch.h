@@ -1,8 +1,8 @@
 #pragma once
 // The text of the batch file that deletes the uninstaller once it has ended. The command
 // interpreter reads a batch in the console's code page, which is not the one of any name
-// the program knows: so the batch holds no path. It names the files beside it through its
-// own location, which the interpreter knows as it is.
+// the program knows: so the batch holds no path. It names the files beside it, in the
+// folder it runs in.
 #include <optional>
 #include <string>
 #include <string_view>

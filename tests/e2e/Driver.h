@@ -33,11 +33,16 @@ bool FileExists(const std::string& path);
 struct CommandLine {
     std::string text;
 };
+// One that the driver's code page cannot hold.
+struct WideCommandLine {
+    std::wstring text;
+};
 
 class Process {
 public:
     Process(const std::string& exe, const std::string& arguments = "", const std::string& folder = "");
     explicit Process(const CommandLine& command);
+    explicit Process(const WideCommandLine& command);
     // A process started some other way, for example by the program itself.
     explicit Process(DWORD processId);
     ~Process();  // ends the process if it still runs

@@ -35,17 +35,17 @@ void Wizard::WaitForPage(WizardId panel) const {
     Sync(window);
 }
 
-std::vector<std::string> ConfirmUninstall(Wizard& wizard) {
+std::vector<std::string> ConfirmUninstall(Wizard& wizard, const std::string& product,
+                                          const std::string& version) {
     MessageBoxSeen question = wizard.PressForBox(WizardId::ButNext);
     EXPECT_EQ(question.caption, "Information");
-    EXPECT_EQ(question.text,
-              "This program will uninstall Setup My Product from your hard drive.\r\n"
-              "Click OK to continue.");
+    EXPECT_EQ(question.text, "This program will uninstall Setup " + product +
+                                 " from your hard drive.\r\nClick OK to continue.");
     Press(question);
     std::vector<std::string> boxes;
     do {
         MessageBoxSeen box = WaitForMessageBox(wizard.process);
-        EXPECT_EQ(box.caption, "Uninstall - My Product 1.05");
+        EXPECT_EQ(box.caption, "Uninstall - " + product + " " + version);
         boxes.push_back(box.text);
         Press(box);
     } while (boxes.back() != "Uninstall Successful." && !boxes.back().ends_with("again to finish."));

@@ -42,8 +42,9 @@ struct Wizard {
     HWND window;
 };
 
-// The uninstaller of "My Product 1.05" on its page: "Ok", confirmed, up to its end; the
-// texts of the boxes it showed after the confirmation, up to "Uninstall Successful.".
-std::vector<std::string> ConfirmUninstall(Wizard& wizard);
+// The uninstaller of that product on its page: "Ok", confirmed, up to its end; the texts
+// of the boxes it showed after the confirmation, up to "Uninstall Successful.".
+std::vector<std::string> ConfirmUninstall(Wizard& wizard, const std::string& product = "My Product",
+                                          const std::string& version = "1.05");
 
 }  // namespace kolvane::e2e

@@ -77,7 +77,7 @@ class Compile(unittest.TestCase):
                      ["Cli.txt", "-o"]):
             done = self.run_tool(*args, stub=False)
             self.assertEqual(done.returncode, 2, args)
-            self.assertTrue(done.stderr.decode().endswith("[--compress [--level N]]\n"), done.stderr)
+            self.assertTrue(done.stderr.decode().endswith("[--code-page N]\n"), done.stderr)
         done = self.run_tool("--help", stub=False)
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"Example:\n  kolvane-compile Demo.txt", done.stdout)

@@ -9,12 +9,27 @@
 namespace kolvane::testing_support {
 
 // A path (ANSI) in a form the wide calls take at any length: a long one must be absolute.
-inline std::wstring LongPathForm(const std::string& path) {
-    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+// In the code page the caller's strings are in: UTF-8 for the end-to-end driver.
+inline std::wstring WideText(const std::string& text) {
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                                                                nullptr, 0)),
                       L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                         static_cast<int>(wide.size()));
+    return wide;
+}
+
+inline std::string NarrowText(const std::wstring& text) {
+    std::string narrow(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                              nullptr, 0, nullptr, nullptr)),
+                       '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                        static_cast<int>(narrow.size()), nullptr, nullptr);
+    return narrow;
+}
+
+inline std::wstring LongPathForm(const std::string& path) {
+    const std::wstring wide = WideText(path);
     return wide.size() < MAX_PATH - 12 ? wide : L"\\\\?\\" + wide;
 }
 

@@ -21,20 +21,24 @@ struct LinkInfo {
 
 // Nothing when the link cannot be read. COM must be initialised on the calling thread.
 inline std::optional<LinkInfo> ReadLink(const std::string& file) {
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&link))))
         return std::nullopt;
     IPersistFile* persist = nullptr;
     std::optional<LinkInfo> result;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        const std::wstring wide(file.begin(), file.end());
-        char target[MAX_PATH] = "";
-        char arguments[MAX_PATH] = "";
+        const std::wstring wide = WideText(file);
+        // The target by the link's item list: the path it keeps beside it may be in a code
+        // page that does not hold every name.
+        ITEMIDLIST* items = nullptr;
+        wchar_t target[MAX_PATH] = L"";
+        wchar_t arguments[MAX_PATH] = L"";
         if (SUCCEEDED(persist->Load(wide.c_str(), STGM_READ)) &&
-            SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+            SUCCEEDED(link->GetIDList(&items)) && items && SHGetPathFromIDListW(items, target) &&
             SUCCEEDED(link->GetArguments(arguments, MAX_PATH)))
-            result = LinkInfo{target, arguments};
+            result = LinkInfo{NarrowText(target), NarrowText(arguments)};
+        CoTaskMemFree(items);
         persist->Release();
     }
     link->Release();

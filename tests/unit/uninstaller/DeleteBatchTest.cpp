@@ -7,13 +7,13 @@
 namespace kolvane {
 namespace {
 
-TEST(DeleteBatch, NamesItsNeighbourThroughItsOwnFolder) {
+TEST(DeleteBatch, NamesItsNeighbourInItsOwnFolder) {
     EXPECT_EQ(DeleteBatchText("Uninstall0.exe"),
-              "del \"%~dp0Uninstall0.exe\"\r\ndel \"%~f0\"\r\n");
+              "del \"Uninstall0.exe\"\r\ndel \"delexec.bat\"\r\n");
     // "%" would start an expansion: doubled, it stands for itself. "!" and "^" mean nothing
     // inside quotes without delayed expansion, which the batch runs without.
     EXPECT_EQ(DeleteBatchText("100% Un!^nstall.exe"),
-              "del \"%~dp0100%% Un!^nstall.exe\"\r\ndel \"%~f0\"\r\n");
+              "del \"100%% Un!^nstall.exe\"\r\ndel \"delexec.bat\"\r\n");
 }
 
 TEST(DeleteBatch, WritesNoNameACodePageCouldReadOtherwise) {
