@@ -54,6 +54,7 @@ public:
     RichEdit RichEditDestination;
     Image ImageSetup;
     RichEdit RichEditFolder;
+    Label LabFolder;  // the field's name for screen readers, of no size
     Edit EditFolder;
     Button ButBrowser;
     // License.
@@ -61,6 +62,7 @@ public:
     RichEdit RichEditMenu1;
     Image ImageLicense;
     RichEdit RichEditLicense1;
+    Label LabLicense;
     RichEdit RichEditLicense0;
     RadioButton RadioButton1;
     RadioButton RadioButton2;
@@ -69,6 +71,7 @@ public:
     RichEdit RichEditReadyMenu;
     Image ImageReady;
     RichEdit RichEditReady1;
+    Label LabReady;
     RichEdit RichEditReady;
     // Installing.
     Panel Panel5;
@@ -100,6 +103,8 @@ protected:
     void CreateControls() override;
     void FormCreate() override;
     void FormClose() override;
+    void FormEnterKey() override;
+    void FormEscapeKey() override;
 
 private:
     enum class Page { Welcome, Destination, License, Ready, Installing, Final, Uninstall };
@@ -143,6 +148,8 @@ private:
     // Navigation: the current page is the one whose panel shows.
     Page CurrentPage() const;
     void ShowPage(Page page);
+    // The page's default button, or its first field where it asks for input, takes the focus.
+    void FocusPage(Page page);
     void ShowFinalPage();
     bool HasLicense() const { return !State.LicenseText.empty(); }
     // Asks whether to leave the setup; true when the answer is Yes.

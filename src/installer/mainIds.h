@@ -27,6 +27,7 @@ enum class WizardId : int {
     RichEditFolder = 532,
     EditFolder = 533,
     ButBrowser = 534,
+    LabFolder = 535,
     // License.
     RichEditMenu1 = 540,
     ImageLicense = 541,
@@ -34,11 +35,13 @@ enum class WizardId : int {
     RichEditLicense0 = 543,
     RadioButton1 = 544,
     RadioButton2 = 545,
+    LabLicense = 546,
     // Ready.
     RichEditReadyMenu = 550,
     ImageReady = 551,
     RichEditReady1 = 552,
     RichEditReady = 553,
+    LabReady = 554,
     // Installing.
     RichEditInstallMenu = 560,
     ImageProgress = 561,

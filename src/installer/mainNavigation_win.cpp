@@ -42,6 +42,16 @@ void TFormInstall::ShowPage(Page page) {
     for (size_t i = 0; i < std::size(panels); ++i)
         if (static_cast<Page>(i) != page) panels[i]->SetVisible(false);
     ButNext.SetText(NextCaption(page == Page::Ready, page == Page::Final));
+    FocusPage(page);
+}
+
+void TFormInstall::FocusPage(Page page) {
+    // On the license page, the choice that holds: the user moves to the other with the
+    // arrow keys, and focus alone accepts nothing.
+    if (page == Page::License)
+        (RadioButton1.Checked() ? static_cast<Control&>(RadioButton1) : RadioButton2).SetFocus();
+    else if (ButNext.Pressable())
+        ButNext.SetFocus();
 }
 
 bool TFormInstall::ConfirmExit() const {
@@ -75,6 +85,7 @@ void TFormInstall::ShowFinalPage() {
     ShowPage(Page::Final);
     ButBack.SetVisible(false);
     ButCancel.SetVisible(false);
+    FocusPage(Page::Final);
 }
 
 namespace {

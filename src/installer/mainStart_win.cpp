@@ -150,6 +150,7 @@ void TFormInstall::PrepareInstaller() {
     ShowProductInCaption("Setup");
     ComposeInstallerTexts();
     prepared_ = true;
+    FocusPage(Page::Welcome);
 }
 
 void TFormInstall::PrepareUninstaller() {
@@ -170,6 +171,7 @@ void TFormInstall::PrepareUninstaller() {
     ShowProductInCaption("Uninstall");
     ComposeUninstallerTexts();
     prepared_ = true;
+    FocusPage(Page::Uninstall);
 }
 
 void TFormInstall::ComposeInstallerTexts() {

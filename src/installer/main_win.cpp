@@ -50,6 +50,7 @@ void TFormInstall::CreateControls() {
     Panel2.Create(form, WizardId::Panel2, kPageBounds);
     ImageSetup.Create(Panel2.Handle(), WizardId::ImageSetup, kHeadingImage);
     RichEditDestination.Create(Panel2.Handle(), WizardId::RichEditDestination, kHeading, kWhite);
+    LabFolder.CreateName(Panel2.Handle(), WizardId::LabFolder, "Destination folder");
     EditFolder.Create(Panel2.Handle(), WizardId::EditFolder, {kBodyMargin, 152, 390, 21}, "");
     ButBrowser.Create(Panel2.Handle(), WizardId::ButBrowser, {kBodyMargin + 398, 150, 70, 25}, "Browser");
     RichEditFolder.Create(Panel2.Handle(), WizardId::RichEditFolder,
@@ -59,6 +60,7 @@ void TFormInstall::CreateControls() {
     ImageLicense.Create(Panel3.Handle(), WizardId::ImageLicense, kHeadingImage);
     RichEditMenu1.Create(Panel3.Handle(), WizardId::RichEditMenu1, kHeading, kWhite);
     RichEditLicense1.Create(Panel3.Handle(), WizardId::RichEditLicense1, kBodyIntro, PageColour());
+    LabLicense.CreateName(Panel3.Handle(), WizardId::LabLicense, "License agreement");
     RichEditLicense0.Create(Panel3.Handle(), WizardId::RichEditLicense0, {kBodyMargin, 96, kBodyWidth, 170},
                             kWhite, true);
     RadioButton1.Create(Panel3.Handle(), WizardId::RadioButton1, {kBodyMargin, 274, 300, 17},
@@ -70,6 +72,7 @@ void TFormInstall::CreateControls() {
     ImageReady.Create(Panel4.Handle(), WizardId::ImageReady, kHeadingImage);
     RichEditReadyMenu.Create(Panel4.Handle(), WizardId::RichEditReadyMenu, kHeading, kWhite);
     RichEditReady1.Create(Panel4.Handle(), WizardId::RichEditReady1, kBodyIntro, PageColour());
+    LabReady.CreateName(Panel4.Handle(), WizardId::LabReady, "Ready to install");
     RichEditReady.Create(Panel4.Handle(), WizardId::RichEditReady, {kBodyMargin, 96, kBodyWidth, 200}, kWhite,
                          true);
 
@@ -97,6 +100,7 @@ void TFormInstall::CreateControls() {
     ButBack.Create(bar, WizardId::ButBack, {262, 14, 81, 25}, "< Back");
     ButNext.Create(bar, WizardId::ButNext, {343, 14, 81, 25}, "Next >");
     ButCancel.Create(bar, WizardId::ButCancel, {435, 14, 81, 25}, "Cancel");
+    ButNext.SetDefault(true);
 
     ButNext.OnClick = [this] { ButNextClick(); };
     ButBack.OnClick = [this] { ButBackClick(); };
@@ -105,5 +109,17 @@ void TFormInstall::CreateControls() {
 }
 
 void TFormInstall::FormClose() { App().Terminate(); }
+
+void TFormInstall::FormEnterKey() {
+    if (ButNext.Pressable()) ButNextClick();
+}
+
+// What Cancel does where it shows; the close box's closing elsewhere.
+void TFormInstall::FormEscapeKey() {
+    if (ButCancel.Pressable())
+        ButCancelClick();
+    else
+        Close();
+}
 
 }  // namespace kolvane

@@ -141,6 +141,10 @@ void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view ca
     CreateHandle(parent, id, bounds, L"STATIC", caption, SS_LEFT | SS_NOPREFIX | style);
 }
 
+void Label::CreateName(HWND parent, ControlId id, std::string_view name) {
+    Create(parent, id, {0, 0, 0, 0}, name);
+}
+
 namespace {
 
 LRESULT CALLBACK LinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -169,6 +173,14 @@ void Button::Create(HWND parent, ControlId id, Bounds bounds, std::string_view c
 
 void Button::Command(WORD code) {
     if (code == BN_CLICKED && OnClick) RunHandler(OnClick);
+}
+
+void Button::SetDefault(bool isDefault) {
+    SendMessageW(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+bool Button::Pressable() const {
+    return IsWindowVisible(Handle()) && IsWindowEnabled(Handle());
 }
 
 void CheckBox::Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,

@@ -71,6 +71,9 @@ class Label : public Control {
   public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
                 DWORD style = 0);
+    // A label of no size just before the control made next, for a control that has no label
+    // on the screen: screen readers name a control by the label before it in window order.
+    void CreateName(HWND parent, ControlId id, std::string_view name);
 };
 
 // A label that reacts to clicks and shows the hand cursor, for a web address.
@@ -85,6 +88,10 @@ class Button : public Control {
   public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption);
     void Command(WORD code) override;
+    // Drawn as the button that Enter presses.
+    void SetDefault(bool isDefault);
+    // Visible and enabled, as a user could press it.
+    bool Pressable() const;
     std::function<void()> OnClick;
 };
 

@@ -80,6 +80,9 @@ void Form::Create(const FormLayout& layout) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     font_ = FormFont(dpi);
+    // Focus rectangles and access keys show from the start: a keyboard user must see where
+    // the focus is before pressing a key.
+    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     App().FormCreated(*this);
     CreateControls();
     RunHandler([this] { FormCreate(); });
@@ -112,7 +115,27 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (Control* control = Control::FromHandle(reinterpret_cast<HWND>(lParam)))
                 control->Command(HIWORD(wParam));
+            // The dialog navigation's Enter and Esc come without a control.
+            else if (lParam == 0 && LOWORD(wParam) == IDOK)
+                RunHandler([this] { FormEnterKey(); });
+            else if (lParam == 0 && LOWORD(wParam) == IDCANCEL)
+                RunHandler([this] { FormEscapeKey(); });
             return 0;
+        case WM_ACTIVATE: {
+            // Leaving, the form keeps its focused control, and gives it the focus again when
+            // it comes back, as a dialog does: after a message box, say. The first time, the
+            // first control that Tab reaches takes it.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focused = GetFocus();
+                if (focused && IsChild(handle_, focused)) focus_ = focused;
+                break;
+            }
+            const bool kept = focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_);
+            const HWND target = kept ? focus_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
+            if (!target) break;
+            SetFocus(target);
+            return 0;
+        }
         case WM_NOTIFY: {
             const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
             if (Control* control = Control::FromHandle(header.hwndFrom))

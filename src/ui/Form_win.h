@@ -44,6 +44,9 @@ protected:
     // Runs when the window is asked to close; the form is hidden afterwards, and closing
     // the main form ends the program.
     virtual void FormClose() {}
+    // Enter where no button has the focus, and Esc.
+    virtual void FormEnterKey() {}
+    virtual void FormEscapeKey() {}
 
     HFONT Font() const { return font_; }
 
@@ -53,6 +56,7 @@ private:
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
+    HWND focus_ = nullptr;  // the control that had the focus when the form lost it
     int clientWidth_ = 0;  // at 96 DPI
     int clientHeight_ = 0;
 };

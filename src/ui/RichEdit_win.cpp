@@ -1,9 +1,12 @@
 #include "ui/RichEdit_win.h"
 
+#include <commctrl.h>
+
 #include <optional>
 
 #include "package/WideText_win.h"
 #include "ui/DisplayScale_win.h"
+#include "ui/SystemColours_win.h"
 
 namespace kolvane {
 
@@ -26,10 +29,25 @@ std::optional<CHARRANGE> LineRange(HWND box, int line) {
 
 }  // namespace
 
+namespace {
+
+// A read-only box keeps the arrow and page keys, which scroll it, and leaves Tab, Enter and
+// Esc to the dialog navigation: a box that took them would hold the keyboard for good.
+LRESULT CALLBACK ReadOnlyKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+    if (message == WM_GETDLGCODE)
+        return (DefSubclassProc(window, message, wParam, lParam) |
+                DLGC_WANTARROWS) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
 void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed) {
     const DWORD style = ES_MULTILINE | ES_READONLY | (framed ? WS_VSCROLL | WS_TABSTOP : 0);
     CreateHandle(parent, id, bounds, RICHEDIT_CLASSW, "", style, framed ? WS_EX_CLIENTEDGE : 0);
-    SendMessageW(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(background));
+    SetWindowSubclass(Handle(), ReadOnlyKeys, 0, 0);
+    SendMessageW(Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(PageColour(background)));
     SetMargins(WindowDpi(parent));
 
     // The caret format starts as the box's own font: the form's, plain and black.
@@ -38,7 +56,7 @@ void RichEdit::Create(HWND parent, ControlId id, Bounds bounds, COLORREF backgro
     // Only these change; a weight among them would override the bold effect.
     character_.dwMask = CFM_BOLD | CFM_COLOR | CFM_SIZE;
     character_.dwEffects &= ~(CFE_AUTOCOLOR | CFE_BOLD);
-    character_.crTextColor = RGB(0, 0, 0);
+    character_.crTextColor = TextColour();
     paragraph_.cbSize = sizeof paragraph_;
     paragraph_.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET;
     paragraph_.wAlignment = PFA_LEFT;
@@ -62,7 +80,7 @@ void RichEdit::SetFontSize(int points) {
 
 void RichEdit::SetBoldBlack() {
     character_.dwEffects |= CFE_BOLD;
-    character_.crTextColor = RGB(0, 0, 0);
+    character_.crTextColor = TextColour();
 }
 
 void RichEdit::SetAlignment(Alignment alignment) {
