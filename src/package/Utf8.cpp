@@ -124,13 +124,15 @@ size_t Utf16Length(std::string_view text) {
 std::string Utf8ForDisplay(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
     std::string out;
-    for (size_t at = 0; at < text.size();) AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
+    for (size_t at = 0; at < text.size();)
+        AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
     return out;
 }
 
 std::string Utf8ForDisplay(std::u16string_view text) {
     std::string out;
-    for (size_t at = 0; at < text.size();) AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
+    for (size_t at = 0; at < text.size();)
+        AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
     return out;
 }
 

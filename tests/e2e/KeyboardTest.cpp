@@ -13,7 +13,8 @@
 namespace kolvane::e2e {
 namespace {
 
-const std::string kEntry = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid;
+const std::string kEntry =
+    std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kTestGuid;
 
 struct Key {
     WORD code;
@@ -58,10 +59,12 @@ void ExpectTabCycle(const Wizard& wizard, const std::vector<WizardId>& order) {
         visited.push_back(Focused(wizard));
     }
     std::vector<HWND> expected;
-    const auto at = std::find_if(order.begin(), order.end(), [&](WizardId id) { return wizard[id] == start; });
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&](WizardId id) { return wizard[id] == start; });
     ASSERT_NE(at, order.end()) << "focus on none of the page's controls";
     for (size_t i = 1; i <= order.size(); ++i)
-        expected.push_back(wizard[order[(static_cast<size_t>(at - order.begin()) + i) % order.size()]]);
+        expected.push_back(
+            wizard[order[(static_cast<size_t>(at - order.begin()) + i) % order.size()]]);
     EXPECT_EQ(visited, expected);
     Type(wizard.window, {{VK_TAB, true}});
     EXPECT_EQ(Focused(wizard), expected[expected.size() - 2]);
@@ -129,7 +132,8 @@ TEST(Keyboard, TheWholeInstallAndUninstallByKeysAlone) {
     SCOPED_TRACE("ready");
     EXPECT_EQ(Focused(wizard), wizard[WizardId::ButNext]);
     EXPECT_EQ(wizard.Field(WizardId::ButNext), "Install");
-    ExpectTabCycle(wizard, {WizardId::RichEditReady, WizardId::ButBack, WizardId::ButNext, WizardId::ButCancel});
+    ExpectTabCycle(wizard, {WizardId::RichEditReady, WizardId::ButBack, WizardId::ButNext,
+                            WizardId::ButCancel});
     ExpectEscapeAsks(wizard);
     Type(wizard.window, {{VK_RETURN}});
     wizard.WaitForPage(WizardId::Panel6);
@@ -141,7 +145,8 @@ TEST(Keyboard, TheWholeInstallAndUninstallByKeysAlone) {
     EXPECT_FALSE(IsChecked(wizard[WizardId::CheckExecute]));
     Type(wizard.window, {{VK_RETURN}});
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
-    for (const auto& [name, contents] : Licensed().files) EXPECT_EQ(ReadFileBytes(dest + name), contents);
+    for (const auto& [name, contents] : Licensed().files)
+        EXPECT_EQ(ReadFileBytes(dest + name), contents);
 
     SCOPED_TRACE("uninstall");
     Wizard uninstaller(dest + "Uninstall0.exe");

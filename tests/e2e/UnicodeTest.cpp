@@ -38,7 +38,8 @@ Project AnyNames() {
 
 // A folder of the work folder whose name no code page holds, on the second drive.
 std::string FolderOutsideTheCodePage(const std::string& test, const std::string& name) {
-    return OnSecondDrive(FreshFolder(test + "\\\u0417\u0430\u0433\u0440\u0443\u0437\u043A\u0438 " + name));
+    return OnSecondDrive(
+        FreshFolder(test + "\\\u0417\u0430\u0433\u0440\u0443\u0437\u043A\u0438 " + name));
 }
 
 void ExpectInstalled(const Project& project, const std::string& dest) {
@@ -94,11 +95,13 @@ TEST(Unicode, ASetupStartedFromAFolderOutsideTheCodePageInstallsThereUnattended)
 
     EXPECT_EQ(RunUnseen(program, "/S /LOG=\"" + log + "\" /D=" + dest), 0u) << ReadFileBytes(log);
     ExpectInstalled(project, dest);
-    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), std::string(kProduct) + " 2.0");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, entry, "DisplayName"),
+              std::string(kProduct) + " 2.0");
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, entry, "Publisher"), project.manuf);
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, entry, "UninstallString"),
               "\"" + dest + "Uninstall0.exe\"");
-    const std::string link = UserShellFolder("Desktop") + "\\" + project.shortCut.substr(0, project.shortCut.size() - 4) + ".lnk";
+    const std::string link = UserShellFolder("Desktop") + "\\" +
+                             project.shortCut.substr(0, project.shortCut.size() - 4) + ".lnk";
     EXPECT_EQ(ReadLink(link).target, dest + project.shortCut);
 
     EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S"), 0u);
@@ -146,9 +149,9 @@ TEST(Unicode, AnOlderScriptInTheWesternCodePageOpensWithItsLetters) {
     // Written before scripts were UTF-8: "Démo", "Café" and "Müller" in code page 1252.
     WriteFileBytes(folder + "My Project.txt",
                    Lines({"Project=My Project", "Folder=" + folder.substr(0, folder.size() - 1),
-                          "Product=D\xE9mo", "Version=1", "Manuf=Caf\xE9 M\xFCller",
-                          "CountFiles=1", files + "a.txt", "ShortCut=", "start=0", "desktop=0",
-                          "startup=0", "Icon=", "ImageSetup=", "ImageSmall=", "License=",
+                          "Product=D\xE9mo", "Version=1", "Manuf=Caf\xE9 M\xFCller", "CountFiles=1",
+                          files + "a.txt", "ShortCut=", "start=0", "desktop=0", "startup=0",
+                          "Icon=", "ImageSetup=", "ImageSmall=", "License=",
                           "Destination=C:\\D\xE9mo", "Size=", "GUID=", "Format="}));
     Builder builder(folder);
     builder.ExpectFields({{BuilderId::EditProduct, "D\u00E9mo"},

@@ -17,7 +17,7 @@ TEST(Utf8, ValidTextRoundTripsThroughUtf16) {
     } cases[] = {
         {"", u""},
         {"plain ASCII \\:*", u"plain ASCII \\:*"},
-        {"\u0141\u00F3d\u017A", u"\u0141\u00F3d\u017A"},      // two bytes each
+        {"\u0141\u00F3d\u017A", u"\u0141\u00F3d\u017A"},  // two bytes each
         {"\u0414\u0435\u043C\u043E", u"\u0414\u0435\u043C\u043E"},
         {"\u6771\u4EAC", u"\u6771\u4EAC"},                    // three bytes each
         {"\U0001F600 \U0010FFFF", u"\U0001F600 \U0010FFFF"},  // a surrogate pair each
@@ -34,14 +34,14 @@ TEST(Utf8, ValidTextRoundTripsThroughUtf16) {
 
 TEST(Utf8, WhatIsNoUtf8ConvertsToNothing) {
     for (const char* bad : {
-             "caf\xE9",            // code page 1252
-             "\xC3",               // cut short
-             "\xE6\x9D",           // cut short
-             "\xC0\xAF",           // overlong "/", which would slip past a separator check
-             "\xE0\x80\xAF",       // overlong "/" again
-             "\xED\xA0\x80",       // a surrogate, alone
+             "caf\xE9",                   // code page 1252
+             "\xC3",                      // cut short
+             "\xE6\x9D",                  // cut short
+             "\xC0\xAF",                  // overlong "/", which would slip past a separator check
+             "\xE0\x80\xAF",              // overlong "/" again
+             "\xED\xA0\x80",              // a surrogate, alone
              "\xED\xA0\xBD\xED\xB8\x80",  // a surrogate pair written as two letters
-             "\xF4\x90\x80\x80",   // past U+10FFFF
+             "\xF4\x90\x80\x80",          // past U+10FFFF
              "\xF8\x88\x80\x80\x80",
              "\x80 leads",
              "ok \xFF",
@@ -54,9 +54,9 @@ TEST(Utf8, WhatIsNoUtf8ConvertsToNothing) {
 }
 
 TEST(Utf8, LoneSurrogatesConvertToNothing) {
-    for (const std::u16string& bad : {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z"),
-                                      std::u16string(u"\xDBFF\xDBFF"),
-                                      std::u16string(u"\xDE00\xD83D")}) {
+    for (const std::u16string& bad :
+         {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z"), std::u16string(u"\xDBFF\xDBFF"),
+          std::u16string(u"\xDE00\xD83D")}) {
         EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
         // A message can still name it.
         EXPECT_TRUE(IsUtf8(Utf8ForDisplay(bad)));

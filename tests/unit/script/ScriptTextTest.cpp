@@ -46,7 +46,7 @@ TEST(ScriptText, AByteOrderMarkIsDropped) {
 }
 
 TEST(ScriptText, BytesTheCodePageDoesNotDefineAreRefused) {
-    EXPECT_EQ(ScriptAsUtf8("Product=\x81\r\n", 932), std::nullopt);  // a lead byte cut short
+    EXPECT_EQ(ScriptAsUtf8("Product=\x81\r\n", 932), std::nullopt);    // a lead byte cut short
     EXPECT_EQ(ScriptAsUtf8("Product=\xE9\r\n", 99999), std::nullopt);  // no such code page
 }
 

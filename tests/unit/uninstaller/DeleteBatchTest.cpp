@@ -17,8 +17,8 @@ TEST(DeleteBatch, NamesItsNeighbourInItsOwnFolder) {
 }
 
 TEST(DeleteBatch, WritesNoNameACodePageCouldReadOtherwise) {
-    for (const char* name : {"Caf\u00E9.exe", "\u0141\u00F3d\u017A.exe", "..\\Uninstall0.exe",
-                             "a\"b.exe", ""})
+    for (const char* name :
+         {"Caf\u00E9.exe", "\u0141\u00F3d\u017A.exe", "..\\Uninstall0.exe", "a\"b.exe", ""})
         EXPECT_EQ(DeleteBatchText(name), std::nullopt) << name;
 }
 
