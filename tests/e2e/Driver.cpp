@@ -610,14 +610,17 @@ void Screenshot(HWND window, const std::string& name) {
     WriteFileBytes(Setting("KOLVANE_SCREENSHOTS") + "\\" + name + ".bmp", bytes);
 }
 
-double PictureCoverage(HWND control) {
+double ShareOfColour(HWND control, COLORREF colour) {
     const ScreenCapture capture(RepaintedFrame(control));
-    const COLORREF background = GetSysColor(COLOR_BTNFACE);
-    int drawn = 0;
+    int matching = 0;
     for (int y = 0; y < capture.height; ++y)
-        for (int x = 0; x < capture.width; ++x) drawn += capture.At(x, y) != background;
+        for (int x = 0; x < capture.width; ++x) matching += capture.At(x, y) == colour;
     const int pixels = capture.width * capture.height;
-    return pixels > 0 ? static_cast<double>(drawn) / pixels : 0;
+    return pixels > 0 ? static_cast<double>(matching) / pixels : 0;
+}
+
+double PictureCoverage(HWND control) {
+    return 1 - ShareOfColour(control, GetSysColor(COLOR_BTNFACE));
 }
 
 std::string OnSecondDrive(const std::string& path) {

@@ -188,5 +188,46 @@ TEST(Keyboard, TheBuilderStartsWithTheFocusOnItsFirstField) {
     EXPECT_EQ(FocusedControl(builder.window), builder[BuilderId::EditProject]);
 }
 
+// The system's high-contrast setting with a black page and white text, for one test.
+class HighContrastOn {
+  public:
+    HighContrastOn() {
+        SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof earlier_, &earlier_, 0);
+        HIGHCONTRASTW on{};
+        on.cbSize = sizeof on;
+        on.dwFlags = HCF_HIGHCONTRASTON;
+        set_ = SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof on, &on, 0) != FALSE;
+        for (int i = 0; i < 3; ++i) colours_[i] = GetSysColor(kElements[i]);
+        const COLORREF contrast[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0)};
+        SetSysColors(3, kElements, contrast);
+    }
+    ~HighContrastOn() {
+        SetSysColors(3, kElements, colours_);
+        earlier_.cbSize = sizeof earlier_;
+        earlier_.lpszDefaultScheme = nullptr;
+        SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof earlier_, &earlier_, 0);
+    }
+    bool Set() const { return set_; }
+
+  private:
+    static constexpr int kElements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE};
+    HIGHCONTRASTW earlier_{sizeof(HIGHCONTRASTW), 0, nullptr};
+    COLORREF colours_[3]{};
+    bool set_ = false;
+};
+
+TEST(HighContrast, TheWizardDrawsItsPagesInTheSystemsColours) {
+    const CompiledSetup setup = MakeSetup("high-contrast", Licensed());
+    const HighContrastOn contrast;
+    if (!contrast.Set()) GTEST_SKIP() << "the system takes no high-contrast setting here";
+    Wizard wizard(setup.path);
+    Screenshot(wizard.window, "wizard-high-contrast");
+    // The welcome text's page, white as designed, is the system's black.
+    EXPECT_GT(ShareOfColour(wizard[WizardId::RichEdit1], RGB(0, 0, 0)), 0.5);
+    EXPECT_LT(ShareOfColour(wizard[WizardId::RichEdit1], RGB(255, 255, 255)), 0.2);
+    PostMessageA(wizard.window, WM_CLOSE, 0, 0);
+    wizard.process.WaitForExit();
+}
+
 }  // namespace
 }  // namespace kolvane::e2e
