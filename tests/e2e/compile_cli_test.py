@@ -74,10 +74,12 @@ class Compile(unittest.TestCase):
 
     def test_usage_errors_give_status_2_and_help_and_version_status_0(self):
         for args in ([], ["Cli.txt", "Other.txt"], ["Cli.txt", "--fast"], ["Cli.txt", "--drive", "C"],
-                     ["Cli.txt", "-o"]):
+                     ["Cli.txt", "-o"], ["Cli.txt", "--winget-manifest", "."], ["Cli.txt", "--installer-url", "https://x"],
+                     ["Cli.txt", "--uninstaller-out", "u.exe", "-o", "s.exe"],
+                     ["Cli.txt", "--uninstaller-out", "u.exe", "--uninstaller-signature", "s.exe"]):
             done = self.run_tool(*args, stub=False)
             self.assertEqual(done.returncode, 2, args)
-            self.assertTrue(done.stderr.decode().endswith("[--compress [--level N]]\n"), done.stderr)
+            self.assertTrue(done.stderr.decode().endswith("[--winget-manifest DIR --installer-url URL]\n"), done.stderr)
         done = self.run_tool("--help", stub=False)
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"Example:\n  kolvane-compile Demo.txt", done.stdout)
