@@ -145,29 +145,25 @@ bool TFormInstall::RunInstallation() {
         return false;
     }
     RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
-    std::string uninstallerImage;
-    try {
-        uninstallerImage = UninstallerImage(SelfImage);
-    } catch (const SignatureMismatch& error) {
-        // Made on purpose to pass the checksum: a setup whose checksum does not match, or is
-        // 0, is refused before anything is written (CarriedSignatureIntact).
-        LoadSelfImage();
-        State.DestFolder = chosenFolder;
-        UndoInstallation(run,
-                         "The signature it carries for its uninstaller is damaged: " +
-                             std::string(error.what()) + ".\r\n\r\n" + kDamagedSetupText,
-                         exit_codes::kDamagedSetup);
-        return false;
-    }
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
-        const std::string uninstaller = WriteUninstaller(uninstallerImage, run);
+        const std::string uninstaller = WriteUninstaller(UninstallerImage(SelfImage), run);
         if (!FileExists(uninstaller))
             throw PlatformError(
                 "Error to register in Control Panel.\r\nPlease, reinstall this application.");
         failure = exit_codes::kRegistryFailure;
         RegisterInstallation(uninstaller, run);
+    } catch (const SignatureMismatch& error) {
+        // Made to keep the checksum: a setup whose checksum does not vouch for it is refused
+        // before anything is written (CarriedSignatureIntact).
+        LoadSelfImage();
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run,
+                         "The signature it carries for its uninstaller does not fit: " +
+                             std::string(error.what()) + ".\r\n\r\n" + kDamagedSetupText,
+                         exit_codes::kDamagedSetup);
+        return false;
     } catch (const std::exception& error) {
         // The image lost its packaged files above: read it again for another try.
         LoadSelfImage();

@@ -115,6 +115,7 @@ std::string_view FirstSignature(std::string_view table) {
     if (table.empty() || table.size() % kTableAlignment != 0) NotWellFormed();
     std::string_view first;
     for (std::string_view rest = table; !rest.empty();) {
+        if (rest.size() < kEntryHeader) NotWellFormed();
         const uint32_t length = U32At(rest, 0);
         if (length < kEntryHeader || length > rest.size()) NotWellFormed();
         if (first.empty()) {
