@@ -170,7 +170,7 @@ std::string InstallerManifest(const WingetPackage& package) {
         text += "- Architecture: " + package.architecture +
                 "\n  Scope: " + (machine ? "machine" : "user") +
                 "\n  InstallerUrl: " + YamlText(package.installerUrl) +
-                "\n  InstallerSha256: " + package.installerSha256 + "\n";
+                "\n  InstallerSha256: " + YamlText(package.installerSha256) + "\n";
         // For all users the setup asks for an administrator's rights itself.
         text += machine ? "  ElevationRequirement: elevatesSelf\n"
                         : "  InstallerSwitches:\n    Custom: /CURRENTUSER\n";
