@@ -249,7 +249,7 @@ std::string UninstallerOf(SetupContents contents, const ProjectScript& script,
     contents.uninstallerSignature.clear();
     WriteCheckedSetup(scratch, std::move(contents), script);
     PackageImage setup(OpenFileSource(scratch));
-    return UninstallerImage(setup);
+    return UninstallerImage(setup).image;
 }
 
 // The signature of the signed uninstaller at `path`, when it is `uninstaller` signed.

@@ -17,6 +17,7 @@
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -124,7 +125,7 @@ private:
     // One packaged file; a file that cannot be written gets Retry and Cancel.
     void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
                              const std::string& target, InstallTransaction& run);
-    std::string WriteUninstaller(const std::string& image, InstallTransaction& run);
+    std::string WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run);
     void RegisterInstallation(const std::string& uninstaller, InstallTransaction& run);
     void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
     // Whether the packed files unpack intact, as far as can be told before anything is

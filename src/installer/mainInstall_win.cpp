@@ -332,7 +332,7 @@ void TFormInstall::StartInstalledApplication() {
     ShellExecuteA(Handle(), nullptr, application.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-std::string TFormInstall::WriteUninstaller(const std::string& image, InstallTransaction& run) {
+std::string TFormInstall::WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run) {
     const std::string uninstaller = State.DestFolder + kUninstallerName;
     const StagedUninstaller staged = StageUninstaller(image, uninstaller, State.Icon);
     run.PutInPlace(staged.file, uninstaller);

@@ -5,11 +5,12 @@
 
 namespace kolvane {
 
-StagedUninstaller StageUninstaller(const std::string& image, const std::string& target,
+StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const std::string& target,
                                    const std::string& iconFile) {
     StagedUninstaller staged;
-    staged.file = StageString(image, target);
-    staged.iconChanged = iconchanger::ChangeIconGroup(staged.file, "MAINICON", iconFile);
+    staged.file = StageString(uninstaller.image, target);
+    if (!uninstaller.signedByAuthor)
+        staged.iconChanged = iconchanger::ChangeIconGroup(staged.file, "MAINICON", iconFile);
     return staged;
 }
 

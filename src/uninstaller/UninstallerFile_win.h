@@ -2,6 +2,8 @@
 // The uninstaller's file, written beside its target with the setup's icon.
 #include <string>
 
+#include "uninstaller/UninstallerImage.h"
+
 namespace kolvane {
 
 struct StagedUninstaller {
@@ -9,10 +11,9 @@ struct StagedUninstaller {
     bool iconChanged = false;
 };
 
-// Writes the uninstaller's bytes (uninstaller/UninstallerImage.h) beside `target` with the
-// icon of `iconFile`. The icon goes in before the file takes its name, so that an entry never
-// finds it half-made.
-StagedUninstaller StageUninstaller(const std::string& image, const std::string& target,
+// Writes the uninstaller beside `target` with the icon of `iconFile`, unless it is signed. The
+// icon goes in before the file takes its name, so that an entry never finds it half-made.
+StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const std::string& target,
                                    const std::string& iconFile);
 
 }  // namespace kolvane

@@ -11,7 +11,7 @@ namespace kolvane {
 
 namespace sections = package_sections;
 
-std::string UninstallerImage(PackageImage& setup) {
+UninstallerBytes UninstallerImage(PackageImage& setup) {
     std::string signature;
     const bool signedByAuthor = ExtractSection(setup, sections::kUninstallerSignature, signature);
     // A signature over the setup cannot hold for the uninstaller.
@@ -29,7 +29,8 @@ std::string UninstallerImage(PackageImage& setup) {
     // Without the packaged files the image is small; its checksum must cover what is left.
     std::string image = setup.ToString();
     StoreChecksum(reinterpret_cast<uint8_t*>(image.data()), image.size(), image.size(), 0);
-    return signedByAuthor ? AttachSignature(std::move(image), signature) : image;
+    if (!signedByAuthor) return {std::move(image), false};
+    return {AttachSignature(std::move(image), signature), true};
 }
 
 }  // namespace kolvane

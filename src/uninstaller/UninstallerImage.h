@@ -10,9 +10,16 @@
 
 namespace kolvane {
 
-// The uninstaller's bytes; `setup` loses what they leave out. Throws SignatureMismatch
+struct UninstallerBytes {
+    std::string image;
+    // Signed with the signature the setup carries: the bytes are final, as any change, the
+    // icon step's rewrite of the resources included, would void the signature.
+    bool signedByAuthor = false;
+};
+
+// The uninstaller; `setup` loses what it leaves out. Throws SignatureMismatch
 // (package/Authenticode.h) when the carried signature is not well formed or was made for
 // other bytes.
-std::string UninstallerImage(PackageImage& setup);
+UninstallerBytes UninstallerImage(PackageImage& setup);
 
 }  // namespace kolvane

@@ -9,7 +9,6 @@ Runs under the test run's wine prefix (tests/wine/env.sh); skips (77) without
 osslsigncode or openssl."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -128,18 +127,18 @@ class SignedSetup(unittest.TestCase):
         signed_uninstaller = self.signed_uninstaller()
         with open(signed_uninstaller, "rb") as f:
             signed = f.read()
-        pe = struct.unpack_from("<I", signed, 0x3C)[0]
-        table, _ = struct.unpack_from("<II", signed, pe + 24 + 96 + 32)
+        table = security_directory(signed_uninstaller)[0]
         digest = signed.index(SHA256_DIGEST, table) + len(SHA256_DIGEST)
         other_digest = signed[:digest] + bytes([signed[digest] ^ 1]) + signed[digest + 1:]
         with open(self.path("Signed.txt"), "rb") as f:
             script = f.read()
         cases = [
-            ("unsigned", self.path("ahead.exe"), script, "carries no signature"),
+            ("unsigned", self.path("ahead.exe"), script, "it carries no signature"),
             ("another project's", signed_uninstaller, script.replace(b"Version=1", b"Version=2"),
              "without its signature, it is not the uninstaller that this compile writes"),
-            ("a digest changed", self.put("other-digest.exe", other_digest), script, "made for other bytes"),
-            ("cut short", self.put("cut.exe", signed[:-8]), script, "does not end the file"),
+            ("a digest changed", self.put("other-digest.exe", other_digest), script, "its signature was made for other bytes"),
+            ("cut short", self.put("cut.exe", signed[:-8]), script,
+             "its certificate table does not end the file on an 8-byte boundary"),
         ]
         for what, given, project, reason in cases:
             with self.subTest(what):
