@@ -313,6 +313,12 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
             ": \"GUID=\" is empty, and a setup without a GUID cannot be removed through the list "
             "of installed programs: write one into the script, or pass --new-guid");
 
+    // The uninstaller that was signed carries the script, GUID and all.
+    if (script.guid.empty() && options.signedUninstaller)
+        throw CompileRefusal(
+            options.script +
+            ": \"GUID=\" is empty, so the signed uninstaller cannot be this "
+            "project's: compile it with --uninstaller-out after the GUID is written");
     const std::string scriptPath = AbsolutePath(options.script);
     const HostPaths paths(FolderOf(scriptPath), options.drives);
     std::string program = ReadProgramFile(options.program);

@@ -175,6 +175,25 @@ class Compile(unittest.TestCase):
                     self.assertEqual(f.read(), uninstaller_of(setup))
         self.assertEqual(sorted(os.listdir(self.path("out"))), [])
 
+    def test_what_cannot_serve_the_uninstaller_or_its_signature_is_refused_and_nothing_is_written(self):
+        cases = (
+            (script(["a.txt"], guid=""), ["--new-guid", "--uninstaller-signature", "a.txt"],
+             r'Cli.txt: "GUID=" is empty, so the signed uninstaller cannot be this project\'s'),
+            (script(["a.txt"]), ["--uninstaller-out", "a.txt"], r'the uninstaller "a.txt" would replace a file'),
+            (script(["a.txt"]), ["--uninstaller-signature", "gone.exe"], r'"gone.exe"'),
+            (script(["a.txt"]), ["--uninstaller-signature", "a.txt"],
+             r'the signed uninstaller "a.txt" is refused: it is no program file'),
+        )
+        for project, options, reason in cases:
+            with self.subTest(options=options):
+                self.put("Cli.txt", project)
+                done = self.run_tool("Cli.txt", *options)
+                self.assertEqual(done.returncode, 1)
+                self.assertRegex(done.stderr.decode(), r"\Akolvane-compile: [^\n]*" + reason + r"[^\n]*\n\Z")
+                self.assertEqual(os.listdir(self.path("out")), [])
+                with open(self.path("a.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"alpha")
+
     def test_installed_it_takes_the_program_beside_it(self):
         prefix = self.path("prefix")
         subprocess.run(["cmake", "--install", HOST_BUILD, "--prefix", prefix], check=True,
