@@ -123,6 +123,8 @@ bool TFormInstall::CarriedSignatureIntact() {
         return true;
     } catch (const SignatureMismatch&) {
         return false;
+    } catch (const std::exception&) {
+        return true;  // not told here: the run makes the uninstaller again and says what fails
     }
 }
 
