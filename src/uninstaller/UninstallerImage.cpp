@@ -11,7 +11,18 @@ namespace kolvane {
 
 namespace sections = package_sections;
 
+namespace {
+
+// Certificate tables take a few kilobytes; a package that claims more is not read into memory.
+constexpr uint64_t kLargestSignature = uint64_t{1} << 20;
+
+}  // namespace
+
 UninstallerBytes UninstallerImage(PackageImage& setup) {
+    const std::optional<SectionPayload> carried =
+        FindSection(setup, sections::kUninstallerSignature);
+    if (carried && carried->length > kLargestSignature)
+        throw SignatureMismatch("its signature is larger than any certificate table");
     std::string signature;
     const bool signedByAuthor = ExtractSection(setup, sections::kUninstallerSignature, signature);
     // A signature over the setup cannot hold for the uninstaller.

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cctype>
 
 #include "PeFixture.h"
 #include "package/Authenticode.h"
 #include "package/PeChecksum.h"
 #include "package/Sha256.h"
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 namespace {
@@ -206,6 +207,53 @@ TEST(Authenticode, ASignedFileIsRefusedUnlessItIsTheUninstallerSigned) {
             EXPECT_NE(std::string(mismatch.what()).find(c.reason), std::string::npos)
                 << mismatch.what();
         }
+    }
+}
+
+std::string Section(const std::string& name, const std::string& payload) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "SO!#" + upper + "\xB6" + payload + "EO!#" + upper;
+}
+
+// A setup of `package` behind a small program, marked as a setup.
+std::string SetupOf(const std::string& package) {
+    testing::PeLayout layout;
+    layout.appended = package;
+    std::string setup = testing::BuildPe(layout);
+    setup[2] = 'A';
+    return setup;
+}
+
+TEST(UninstallerImage, KeepsWhatTheUninstallerNeedsAndSignsItWithTheCarriedSignature) {
+    const std::string kept = Section("ImageSetup0", "picture") + Section("license0", "terms");
+    const std::string files = Section("YourFileName0", "a.txt") + Section("YourFile0", "alpha") +
+                              Section("PackedFiles", "stream") + Section("PackedSizes", "sizes");
+    const std::string script =
+        Section("ScriptFileName0", "P.txt") + Section("scriptFile0", "Product=P");
+    std::string expected = SetupOf(kept + script);
+    expected[2] = 'U';
+    StoreChecksum(reinterpret_cast<uint8_t*>(expected.data()), expected.size(), expected.size(), 0);
+
+    PackageImage plain(SetupOf(kept + files + script));
+    const UninstallerBytes unsigned_ = UninstallerImage(plain);
+    EXPECT_EQ(unsigned_.image, expected);
+    EXPECT_FALSE(unsigned_.signedByAuthor);
+
+    const std::string table = Table(SignedData(DigestOf(expected)));
+    PackageImage carrying(SetupOf(kept + files + script + Section("UninstallerSignature", table)));
+    const UninstallerBytes signed_ = UninstallerImage(carrying);
+    EXPECT_EQ(signed_.image, AttachSignature(expected, table));
+    EXPECT_TRUE(signed_.signedByAuthor);
+}
+
+TEST(UninstallerImage, ACarriedSignatureThatDoesNotFitIsRefused) {
+    const std::string script = Section("scriptFile0", "Product=P");
+    const std::string otherDigest(32, 'd');
+    for (const std::string& carried :
+         {Table(SignedData(otherDigest)), std::string(), std::string((1 << 20) + 8, '\0')}) {
+        PackageImage setup(SetupOf(script + Section("UninstallerSignature", carried)));
+        EXPECT_THROW(UninstallerImage(setup), SignatureMismatch) << carried.size();
     }
 }
 
