@@ -15,10 +15,10 @@ constexpr char kGuid[] = "{00000000-0000-0000-0000-0000000000AB}";
 
 // Runs kolvane-compile of the host build on the project in `folder` with `options`.
 void Compile(const std::string& folder, const std::string& options) {
-    const std::string command =
-        ShellQuoted(std::getenv("KOLVANE_COMPILE_TOOL")) + " " +
-        ShellQuoted(UnixPath(folder + "Ahead.txt")) + " --stub " +
-        ShellQuoted(UnixPath(std::getenv("KOLVANE_PROGRAM"))) + " --drive Z=/ " + options;
+    const std::string command = ShellQuoted(std::getenv("KOLVANE_COMPILE_TOOL")) + " " +
+                                ShellQuoted(UnixPath(folder + "Ahead.txt")) + " --stub " +
+                                ShellQuoted(UnixPath(std::getenv("KOLVANE_PROGRAM"))) +
+                                " --drive Z=/ " + options;
     const auto [status, errors] = RunLinux(folder, command);
     ASSERT_EQ(status, "0") << command << "\n" << errors;
 }
@@ -34,24 +34,38 @@ std::string MakeProject(const std::string& name) {
     WriteFileBytes(folder + "License.txt", "Terms of use\r\n");
     WriteFileBytes(folder + "App.exe", "the application " + std::string(100'000, 'a'));
     WriteFileBytes(folder + "notes.txt", "notes");
-    WriteFileBytes(folder + "Ahead.txt",
-                   Lines({"Project=Ahead", "Folder=" + folder, "Product=Ahead", "Version=2.1",
-                          "Manuf=M", "CountFiles=2", folder + "App.exe", folder + "notes.txt",
-                          "ShortCut=App.exe", "start=0", "desktop=0", "startup=0",
-                          "Icon=" + folder + "setup.ico", "ImageSetup=" + folder + "big.bmp",
-                          "ImageSmall=" + folder + "small.jpg", "License=" + folder + "License.txt",
-                          "Destination=C:\\Ahead\\", "Size=100 KB", "GUID=" + std::string(kGuid),
-                          "Format="}));
+    WriteFileBytes(folder + "Ahead.txt", Lines({"Project=Ahead",
+                                                "Folder=" + folder,
+                                                "Product=Ahead",
+                                                "Version=2.1",
+                                                "Manuf=M",
+                                                "CountFiles=2",
+                                                folder + "App.exe",
+                                                folder + "notes.txt",
+                                                "ShortCut=App.exe",
+                                                "start=0",
+                                                "desktop=0",
+                                                "startup=0",
+                                                "Icon=" + folder + "setup.ico",
+                                                "ImageSetup=" + folder + "big.bmp",
+                                                "ImageSmall=" + folder + "small.jpg",
+                                                "License=" + folder + "License.txt",
+                                                "Destination=C:\\Ahead\\",
+                                                "Size=100 KB",
+                                                "GUID=" + std::string(kGuid),
+                                                "Format="}));
     return folder;
 }
 
 TEST(UninstallerOut, IsTheUninstallerThatPlainAndCompressedSetupsWriteForEitherScope) {
-    if (!std::getenv("KOLVANE_COMPILE_TOOL")) GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
+    if (!std::getenv("KOLVANE_COMPILE_TOOL"))
+        GTEST_SKIP() << "KOLVANE_COMPILE_TOOL names no kolvane-compile";
     for (const std::string options : {"", "--compress --level 3"}) {
         SCOPED_TRACE("options: " + options);
         const std::string folder = MakeProject("ahead");
         Compile(folder, options + " -o " + ShellQuoted(UnixPath(folder + "setup.exe")));
-        Compile(folder, options + " --uninstaller-out " + ShellQuoted(UnixPath(folder + "ahead.exe")));
+        Compile(folder,
+                options + " --uninstaller-out " + ShellQuoted(UnixPath(folder + "ahead.exe")));
         const std::string ahead = ReadFileBytes(folder + "ahead.exe");
         EXPECT_EQ(ahead.substr(0, 3), "MZU");
         for (const std::string scope : {"", " /CURRENTUSER"}) {

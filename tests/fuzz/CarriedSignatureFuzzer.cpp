@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string image = [] {
         kolvane::testing::PeLayout layout;
-        layout.appended = "SO!#SCRIPTFILE0\xB6" "Product=P\r\nEO!#SCRIPTFILE0";
+        layout.appended =
+            "SO!#SCRIPTFILE0\xB6"
+            "Product=P\r\nEO!#SCRIPTFILE0";
         return kolvane::testing::BuildPe(layout);
     }();
     const std::string table(reinterpret_cast<const char*>(data), size);
