@@ -10,7 +10,7 @@ packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     wine64 fonts-wine xvfb xauth imagemagick x11-utils
-    python3 python3-pefile icoutils nsis binutils osslsigncode openssl time dpkg-dev
+    python3 python3-pefile python3-yaml icoutils nsis binutils osslsigncode openssl time dpkg-dev
 )
 
 missing=()

@@ -26,7 +26,9 @@ constexpr int kUsageError = 2;
 
 constexpr char kUsage[] =
     "usage: kolvane-compile PROJECT.txt [--stub PROGRAM.exe] [-o SETUP.exe] "
-    "[--drive X=FOLDER]... [--new-guid] [--compress [--level N]] [--code-page N]";
+    "[--drive X=FOLDER]... [--new-guid] [--compress [--level N]] [--code-page N] "
+    "[--uninstaller-out FILE | --uninstaller-signature SIGNED.exe] "
+    "[--winget-manifest DIR --installer-url URL]";
 
 constexpr char kHelp[] =
     R"(Writes the setup executable that the builder's "Compile" writes for the project
@@ -53,6 +55,16 @@ Options:
   --code-page N       the Windows code page an older script was written in, one
                       that is no UTF-8; 1252 (Western) by default. Scripts in
                       UTF-8, which the builder writes, are read as they are
+  --uninstaller-out FILE
+                      write only the uninstaller that the setup writes when it
+                      installs, byte for byte, to be signed
+  --uninstaller-signature SIGNED.exe
+                      that uninstaller after Authenticode signing: the setup
+                      carries its signature and writes the uninstaller signed
+  --winget-manifest DIR
+                      also write the setup's three manifests for winget's
+                      community repository into DIR
+  --installer-url URL where users download the setup, for the manifests
   --help, --version
 
 Paths in the script that name no drive are read with "/" for "\" and, when
@@ -133,6 +145,7 @@ int Main(int argc, char** argv) {
     std::optional<std::string> stub;
     bool compress = false;
     std::optional<int> level;
+    std::optional<std::string> installerUrl;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view option) -> std::optional<std::string> {
@@ -180,6 +193,19 @@ int Main(int argc, char** argv) {
                 return Usage(
                     "--drive needs a letter, \"=\" and a folder, such as --drive C=/builds/demo");
             options.drives[parsed->first] = parsed->second;
+        } else if (is("--uninstaller-out")) {
+            if (!(options.uninstallerOut = value("--uninstaller-out")))
+                return Usage("--uninstaller-out needs a file");
+        } else if (is("--uninstaller-signature")) {
+            if (!(options.signedUninstaller = value("--uninstaller-signature")))
+                return Usage("--uninstaller-signature needs the signed uninstaller");
+        } else if (is("--winget-manifest")) {
+            if (!(options.wingetFolder = value("--winget-manifest")))
+                return Usage("--winget-manifest needs a folder");
+        } else if (is("--installer-url")) {
+            const std::optional<std::string> url = value("--installer-url");
+            if (!url) return Usage("--installer-url needs an address");
+            installerUrl = *url;
         } else if (arg.starts_with('-') && arg.size() > 1) {
             return Usage("unknown option " + std::string(arg));
         } else if (script) {
@@ -190,6 +216,14 @@ int Main(int argc, char** argv) {
     }
     if (!script) return Usage("no project script given");
     if (level && !compress) return Usage("--level goes with --compress");
+    if (options.uninstallerOut &&
+        (options.output || options.signedUninstaller || options.wingetFolder))
+        return Usage(
+            "--uninstaller-out writes only the uninstaller: no -o, --uninstaller-signature "
+            "or --winget-manifest with it");
+    if (options.wingetFolder.has_value() != installerUrl.has_value())
+        return Usage("--winget-manifest and --installer-url go together");
+    options.installerUrl = installerUrl.value_or("");
     if (compress) options.packLevel = level.value_or(kDefaultPackLevel);
     options.script = *script;
     options.program = stub ? *stub : ProgramBeside();

@@ -17,12 +17,17 @@
 #include "compiler/PosixFiles_posix.h"
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
+#include "compiler/WingetManifest.h"
+#include "package/Authenticode.h"
+#include "package/ByteSource.h"
 #include "package/PackageImage.h"
 #include "package/PackedPayload.h"
 #include "package/Sections.h"
+#include "package/Sha256.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -71,8 +76,10 @@ class ProjectInputs {
         // The sections a load of the project appends, in its order.
         AddPicture("the big image", script.imageSetup, '0');
         AddPicture("the small image", script.imageSmall, '1');
-        if (auto license = OptionalFile("the license", script.license))
+        if (auto license = OptionalFile("the license", script.license)) {
+            licenseText_ = *license;
             AppendSection(package_sections::kLicense, std::move(*license), assets_);
+        }
     }
 
     std::vector<ProjectFile> Files() {
@@ -107,6 +114,7 @@ class ProjectInputs {
     uint64_t TotalSize() const { return total_; }
     std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }
     const PackageImage& Assets() const { return assets_; }
+    const std::string& LicenseText() const { return licenseText_; }
     bool IsInput(const FileIdentity& identity) const {
         return std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
     }
@@ -169,6 +177,7 @@ class ProjectInputs {
     uint64_t total_ = 0;
     std::unique_ptr<InputFile> icon_;
     PackageImage assets_;
+    std::string licenseText_;
     std::vector<FileIdentity> identities_;
 };
 
@@ -223,6 +232,72 @@ void WriteScript(const std::string& scriptPath, const std::string& text) {
     script.Commit();
 }
 
+// Writes the setup of `contents` at `path`; refuses it when the project's icon did not go in.
+void WriteCheckedSetup(const std::string& path, SetupContents contents, const ProjectScript& script,
+                       const ProgressReport& progress = {}) {
+    PosixSetupFile file(path);
+    if (!WriteSetup(file, std::move(contents), progress) && !script.icon.empty())
+        throw CompileRefusal("the icon " + Quoted(script.icon) +
+                             " could not be put into the program file's icon group");
+}
+
+// The uninstaller that the setup of `contents` writes. It is made, as a setup makes it, from a
+// setup written at `scratch`, without the project's files, which it leaves out anyway.
+std::string UninstallerOf(SetupContents contents, const ProjectScript& script,
+                          const std::string& scratch) {
+    contents.files.clear();
+    contents.packFiles = nullptr;
+    contents.uninstallerSignature.clear();
+    WriteCheckedSetup(scratch, std::move(contents), script);
+    PackageImage setup(OpenFileSource(scratch));
+    return UninstallerImage(setup).image;
+}
+
+// The signature of the signed uninstaller at `path`, when it is `uninstaller` signed.
+std::string SignatureOfSignedUninstaller(const std::string& path, const std::string& uninstaller) {
+    try {
+        return SignatureOf(ReadFileBytes(path), uninstaller);
+    } catch (const SignatureMismatch& mismatch) {
+        throw CompileRefusal("the signed uninstaller " + Quoted(path) +
+                             " is refused: " + mismatch.what());
+    }
+}
+
+// The winget package of the setup, but for its hash; refused when its manifests would not pass.
+WingetPackage WingetPackageOf(const CompileOptions& options, const ProjectScript& script,
+                              const ProjectInputs& inputs, const std::string& program) {
+    WingetPackage package;
+    package.product = script.product;
+    package.version = script.version;
+    package.maker = script.manuf;
+    package.guid = script.guid;
+    package.licenseText = inputs.LicenseText();
+    package.installerUrl = options.installerUrl;
+    package.architecture = ProgramArchitecture(program);
+    if (const std::string problem = WingetProblem(package); !problem.empty())
+        throw CompileRefusal("no winget manifests: " + problem);
+    if (!IsFolder(*options.wingetFolder))
+        throw CompileRefusal("no winget manifests: " + Quoted(*options.wingetFolder) +
+                             " is no folder");
+    return package;
+}
+
+std::string FileSha256(const std::string& path) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    const InputFile file(path);
+    Sha256 hash;
+    for (uint64_t at = 0; at < file.Size(); at += kPiece) hash.Add(file.ReadAt(at, kPiece));
+    return HexText(hash.Finish());
+}
+
+void WriteWingetManifests(const std::string& folder, const WingetPackage& package) {
+    for (const WingetFile& manifest : WingetManifests(package)) {
+        ReplacingFile file(folder + "/" + manifest.name);
+        WriteFileBytes(file.Path(), manifest.text);
+        file.Commit();
+    }
+}
+
 }  // namespace
 
 std::string CompileSetup(const CompileOptions& options, const CompileReport& report) {
@@ -245,17 +320,30 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
             ": \"GUID=\" is empty, and a setup without a GUID cannot be removed through the list "
             "of installed programs: write one into the script, or pass --new-guid");
 
+    // The uninstaller that was signed carries the script, GUID and all.
+    if (script.guid.empty() && options.signedUninstaller)
+        throw CompileRefusal(
+            options.script +
+            ": \"GUID=\" is empty, so the signed uninstaller cannot be this "
+            "project's: compile it with --uninstaller-out after the GUID is written");
     const std::string scriptPath = AbsolutePath(options.script);
     const HostPaths paths(FolderOf(scriptPath), options.drives);
     std::string program = ReadProgramFile(options.program);
     ProjectInputs inputs(script, paths, report);
 
-    const std::string target = SetupTarget(options, script, paths);
-    if (IsFolder(target)) throw CompileRefusal("the setup " + Quoted(target) + " is a folder");
+    std::optional<WingetPackage> winget;
+    if (options.wingetFolder) winget = WingetPackageOf(options, script, inputs, program);
+
+    const std::string target =
+        options.uninstallerOut ? *options.uninstallerOut : SetupTarget(options, script, paths);
+    const std::string what = options.uninstallerOut ? "the uninstaller " : "the setup ";
+    if (IsFolder(target)) throw CompileRefusal(what + Quoted(target) + " is a folder");
     const std::optional<FileIdentity> existing = IdentityOf(target);
-    if (existing && (inputs.IsInput(*existing) || existing == IdentityOf(options.script) ||
-                     existing == IdentityOf(options.program)))
-        throw CompileRefusal("the setup " + Quoted(target) +
+    if (existing &&
+        (inputs.IsInput(*existing) || existing == IdentityOf(options.script) ||
+         existing == IdentityOf(options.program) ||
+         (options.signedUninstaller && existing == IdentityOf(*options.signedUninstaller))))
+        throw CompileRefusal(what + Quoted(target) +
                              " would replace a file that the setup is made of");
     ReplacingFile setup(target);
 
@@ -280,15 +368,26 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
         };
     contents.projectName = script.project;
     contents.scriptText = std::move(text);
-    PosixSetupFile file(setup.Path());
+    if (options.uninstallerOut || options.signedUninstaller) {
+        // The setup's file serves to make the uninstaller first; the setup replaces it.
+        const std::string uninstaller = UninstallerOf(contents, script, setup.Path());
+        if (options.uninstallerOut) {
+            WriteFileBytes(setup.Path(), uninstaller);
+            setup.Commit();
+            return target;
+        }
+        contents.uninstallerSignature =
+            SignatureOfSignedUninstaller(*options.signedUninstaller, uninstaller);
+    }
     const uint64_t total = inputs.TotalSize();
-    const bool iconIn = WriteSetup(file, std::move(contents), [&](uint64_t written) {
+    WriteCheckedSetup(setup.Path(), std::move(contents), script, [&](uint64_t written) {
         if (report.progress) report.progress(written, total);
     });
-    if (!script.icon.empty() && !iconIn)
-        throw CompileRefusal("the icon " + Quoted(script.icon) +
-                             " could not be put into the program file's icon group");
     setup.Commit();
+    if (winget) {
+        winget->installerSha256 = FileSha256(target);
+        WriteWingetManifests(*options.wingetFolder, *winget);
+    }
     return target;
 }
 

@@ -18,6 +18,13 @@ struct CompileOptions {
     bool newGuid = false;  // an empty "GUID=" gets a new GUID, written into the script
     std::optional<int> packLevel;  // the files travel compressed, at this level
     unsigned codePage = 1252;      // what a script that is no UTF-8 was written in
+    // Instead of the setup, the uninstaller it writes, here, for its author to sign.
+    std::optional<std::string> uninstallerOut;
+    // That uninstaller signed: the setup carries its signature and writes it signed.
+    std::optional<std::string> signedUninstaller;
+    // Where the winget manifests of the setup go, and the address users download it from.
+    std::optional<std::string> wingetFolder;
+    std::string installerUrl;
 };
 
 struct CompileReport {
@@ -25,8 +32,9 @@ struct CompileReport {
     std::function<void(uint64_t written, uint64_t total)> progress;  // bytes of project files
 };
 
-// Writes the setup and returns its path. A refusal or failure throws std::runtime_error
-// with one line for the author, and leaves every file as it was.
+// Writes the setup (or only its uninstaller) and returns its path. A refusal or failure throws
+// std::runtime_error with one line for the author, and leaves every file as it was; the
+// manifests follow the setup once it is written.
 std::string CompileSetup(const CompileOptions& options, const CompileReport& report);
 
 }  // namespace kolvane

@@ -67,4 +67,11 @@ std::string ProgramFileProblem(std::string_view bytes) {
     return {};
 }
 
+std::string ProgramArchitecture(std::string_view program) {
+    constexpr uint32_t kMachineI386 = 0x14C, kMachineAmd64 = 0x8664;
+    const uint32_t pe = Little(program, kPeOffsetField, 4);
+    const uint32_t machine = Has(program, pe + 4, 2) ? Little(program, pe + 4, 2) : 0;
+    return machine == kMachineI386 ? "x86" : machine == kMachineAmd64 ? "x64" : "";
+}
+
 }  // namespace kolvane

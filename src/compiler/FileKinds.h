@@ -18,4 +18,8 @@ bool IsPictureFile(std::string_view bytes);
 // pictures) with "MZP" at its start and no package.
 std::string ProgramFileProblem(std::string_view bytes);
 
+// The processor a program file is built for, as package managers name it: "x86" or "x64";
+// empty for any other. The program must pass ProgramFileProblem.
+std::string ProgramArchitecture(std::string_view program);
+
 }  // namespace kolvane

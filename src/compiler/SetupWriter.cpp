@@ -138,6 +138,8 @@ bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& p
     }
     package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");
     package.AppendSection(sections::kScriptFile, contents.scriptText);
+    if (!contents.uninstallerSignature.empty())
+        package.AppendSection(sections::kUninstallerSignature, contents.uninstallerSignature);
     package.Finish();
     return iconChanged;
 }

@@ -4,8 +4,9 @@
 // compiler both write through here, so that one project gives them the same bytes.
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
-// for each project file its name and its bytes, the script's name, the script. When the files
-// are packed, the names come first, then the packed files, then the files left out of them.
+// for each project file its name and its bytes, the script's name, the script, and the
+// uninstaller's signature when there is one. When the files are packed, the names come first,
+// then the packed files, then the files left out of them.
 // The icon goes in while the file is only the program's image, so the package is written once
 // and never moved; the checksum is completed over the package as it is written.
 #include <cstddef>
@@ -78,6 +79,9 @@ struct SetupContents {
         packFiles;
     std::string projectName;
     std::string scriptText;
+    // The certificate table of the uninstaller's signature, which the setup then carries
+    // behind the script; empty for none.
+    std::string uninstallerSignature;
 };
 
 // Writes the setup into `file`; true when the icon went in. Throws on a file error; the

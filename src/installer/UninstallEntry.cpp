@@ -55,6 +55,10 @@ std::optional<std::pair<uint32_t, uint32_t>> VersionNumbers(std::string_view ver
     return std::pair(*major, *minor);
 }
 
+std::string DisplayName(std::string_view product, std::string_view version) {
+    return std::string(product) + " " + std::string(version);
+}
+
 std::vector<EntryValue> UninstallEntryValues(const InstalledProduct& product) {
     std::vector<EntryValue> values{{"DisplayName", product.displayName},
                                    {"UnInstallString", product.uninstallCommand}};

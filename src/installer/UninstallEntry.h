@@ -33,6 +33,9 @@ struct EntryValue {
     bool operator==(const EntryValue&) const = default;
 };
 
+// The name the list of installed programs shows: the product and its version.
+std::string DisplayName(std::string_view product, std::string_view version);
+
 // The entry's values in the order they are written: "DisplayName" and "UnInstallString"
 // first, then the others that have something to say.
 std::vector<EntryValue> UninstallEntryValues(const InstalledProduct& product);

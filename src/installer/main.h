@@ -17,6 +17,7 @@
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -129,12 +130,15 @@ private:
     // One packaged file; a file that cannot be written gets Retry and Cancel.
     void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
                              const std::string& target, InstallTransaction& run);
-    std::string WriteUninstaller(InstallTransaction& run);
+    std::string WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run);
     void RegisterInstallation(const std::string& uninstaller, InstallTransaction& run);
     void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
     // Whether the packed files unpack intact, as far as can be told before anything is
     // written: the checksum, or else unpacking them.
     bool PackedFilesIntact();
+    // Whether the signature the setup carries for its uninstaller fits it, as far as can be
+    // told before anything is written.
+    bool CarriedSignatureIntact();
     // What the entry in the list of installed programs says about this installation.
     InstalledProduct DescribeInstallation(const std::string& uninstaller) const;
     // Proposes `folder`, or the product's own folder inside it when every product shares

@@ -14,7 +14,8 @@
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
 #include "installer/main.h"
-#include "package/CertificateTable.h"
+#include "package/Authenticode.h"
+#include "package/ByteSource.h"
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
@@ -25,6 +26,7 @@
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "uninstaller/UninstallerFile_win.h"
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -34,9 +36,6 @@ namespace sections = package_sections;
 
 constexpr char kUninstallerName[] = "Uninstall0.exe";
 
-// The slots every setup probes, whatever its count says; slots behind them are
-// installed as long as they follow on.
-constexpr int kProbedSlots = 65;
 constexpr char kLinkArguments[] = "Create_Shortcut";
 constexpr char kRetryAdvice[] =
     "\r\n\r\nIf a program uses the file, close it and click Retry. Click Cancel to undo the "
@@ -49,7 +48,7 @@ bool HasSlot(int slot) {
 
 // Whether a walk over the package reaches the slot: every probed one, and those behind
 // them while they follow on.
-bool IsWalkedSlot(int slot) { return slot < kProbedSlots || HasSlot(slot); }
+bool IsWalkedSlot(int slot) { return slot < sections::kProbedSlots || HasSlot(slot); }
 
 // The bytes the files take on disk, each counted once however often it was written.
 uint64_t SizeOnDisk(std::vector<std::string> files) {
@@ -113,6 +112,24 @@ bool TFormInstall::PackedFilesIntact() {
     }
 }
 
+bool TFormInstall::CarriedSignatureIntact() {
+    // A run finds a signature that does not fit when it makes the uninstaller, and undoes
+    // itself. Before anything is written, where the checksum cannot vouch for the package,
+    // the uninstaller is made ahead from a second image of the program's file: a second scan,
+    // which only such setups pay.
+    if (integrity_.Result() == Integrity::Intact || !SectionSize(sections::kUninstallerSignature))
+        return true;
+    try {
+        PackageImage setup(OpenFileSource(ExecutablePath()));
+        UninstallerImage(setup);
+        return true;
+    } catch (const SignatureMismatch&) {
+        return false;
+    } catch (const std::exception&) {
+        return true;  // not told here: the run makes the uninstaller again and says what fails
+    }
+}
+
 bool TFormInstall::RunInstallation() {
     // What a run that is undone must give back, for the next press of "Install".
     const std::string chosenFolder = State.DestFolder;
@@ -132,24 +149,25 @@ bool TFormInstall::RunInstallation() {
         return false;
     }
     RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
-    // The uninstaller is this image without the packaged files, and unsigned: a
-    // signature over the setup cannot hold for it.
-    DropCertificateTable(SelfImage);
-    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
-        RemoveSections(sections::SlotSection(sections::kFileName, slot), SelfImage);
-        RemoveSections(sections::SlotSection(sections::kFile, slot), SelfImage);
-    }
-    RemoveSections(sections::kPackedFiles, SelfImage);
-    RemoveSections(sections::kPackedSizes, SelfImage);
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
-        const std::string uninstaller = WriteUninstaller(run);
+        const std::string uninstaller = WriteUninstaller(UninstallerImage(SelfImage), run);
         if (!FileExists(uninstaller))
             throw PlatformError(
                 "Error to register in Control Panel.\r\nPlease, reinstall this application.");
         failure = exit_codes::kRegistryFailure;
         RegisterInstallation(uninstaller, run);
+    } catch (const SignatureMismatch& error) {
+        // Made to keep the checksum: a setup whose checksum does not vouch for it is refused
+        // before anything is written (CarriedSignatureIntact).
+        LoadSelfImage();
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run,
+                         "The signature it carries for its uninstaller does not fit: " +
+                             std::string(error.what()) + ".\r\n\r\n" + kDamagedSetupText,
+                         exit_codes::kDamagedSetup);
+        return false;
     } catch (const std::exception& error) {
         // The image lost its packaged files above: read it again for another try.
         LoadSelfImage();
@@ -215,7 +233,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
             }
             // The bar moves on by the slot's number plus one, and stays full behind the
             // probed slots.
-            position = slot < kProbedSlots ? std::min(position + slot + 1, maximum) : maximum;
+            position =
+                slot < sections::kProbedSlots ? std::min(position + slot + 1, maximum) : maximum;
             if (pace.Due()) showProgress();
         }
         // Every file was written; the stream must still end where its sizes say, intact.
@@ -229,7 +248,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
 
 InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstaller) const {
     InstalledProduct product;
-    product.displayName = State.Product + " " + State.Version;
+    product.displayName = DisplayName(State.Product, State.Version);
     product.uninstallCommand = UninstallCommand(uninstaller, Arguments.Scope());
     product.quietUninstallCommand = QuietUninstallCommand(uninstaller, Arguments.Scope());
     product.version = State.Version;
@@ -317,9 +336,9 @@ void TFormInstall::StartInstalledApplication() {
     ShellExecuteW(Handle(), nullptr, Wide(application).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-std::string TFormInstall::WriteUninstaller(InstallTransaction& run) {
+std::string TFormInstall::WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run) {
     const std::string uninstaller = State.DestFolder + kUninstallerName;
-    const StagedUninstaller staged = StageUninstaller(uninstaller, State.Icon);
+    const StagedUninstaller staged = StageUninstaller(image, uninstaller, State.Icon);
     run.PutInPlace(staged.file, uninstaller);
     if (staged.iconChanged)
         ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);

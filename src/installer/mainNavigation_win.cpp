@@ -74,7 +74,9 @@ bool TFormInstall::AwaitIntegrityCheck() {
 bool TFormInstall::EndIfDamaged() {
     if (!AwaitIntegrityCheck()) return true;
     // Without its project a run would not know where to write nor what to delete.
-    if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact()) return false;
+    if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact() &&
+        CarriedSignatureIntact())
+        return false;
     ShowMessageBox(kDamagedSetupText, MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();

@@ -8,6 +8,9 @@ namespace kolvane::package_sections {
 // A project file travels as two sections per slot: its name without folder, and its bytes.
 inline constexpr std::string_view kFileName = "YourFileName";
 inline constexpr std::string_view kFile = "YourFile";
+// The slots every setup probes, whatever its script's count says; slots behind them count as
+// long as they follow on.
+inline constexpr int kProbedSlots = 65;
 // A setup may carry the files' bytes compressed instead, all in one stream beside their sizes
 // (package/PackedPayload.h), under names of their own: a setup finds either, and a program
 // that knows only the plain form sees none.
@@ -17,6 +20,9 @@ inline constexpr std::string_view kLicense = "license0";
 // The project script travels as its file name and its text.
 inline constexpr std::string_view kScriptFileName = "ScriptFileName0";
 inline constexpr std::string_view kScriptFile = "scriptFile0";
+// The certificate table of the uninstaller's Authenticode signature (package/Authenticode.h),
+// when the author signed the uninstaller: the setup writes its uninstaller signed with it.
+inline constexpr std::string_view kUninstallerSignature = "UninstallerSignature";
 
 // `prefix` followed by the slot in decimal: "YourFile0", "YourFile12".
 inline std::string SlotSection(std::string_view prefix, int slot) {

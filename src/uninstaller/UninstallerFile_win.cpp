@@ -2,18 +2,15 @@
 
 #include "iconchanger/IconChangerUnit.h"
 #include "package/ExeMod.h"
-#include "package/Role.h"
 
 namespace kolvane {
 
-StagedUninstaller StageUninstaller(const std::string& target, const std::string& iconFile) {
-    SelfImage.SetByte(kRoleMarkerOffset, kUninstallerMarker);
-    // Without the packaged files the image is small; its checksum must cover what is left.
-    std::string image = SelfImage.ToString();
-    iconchanger::PeImageChecksum(reinterpret_cast<uint8_t*>(image.data()), image.size());
+StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const std::string& target,
+                                   const std::string& iconFile) {
     StagedUninstaller staged;
-    staged.file = StageString(image, target);
-    staged.iconChanged = iconchanger::ChangeIconGroup(staged.file, "MAINICON", iconFile);
+    staged.file = StageString(uninstaller.image, target);
+    if (!uninstaller.signedByAuthor)
+        staged.iconChanged = iconchanger::ChangeIconGroup(staged.file, "MAINICON", iconFile);
     return staged;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The uninstaller's file: the setup's own image without its packaged files, marked as the
-// uninstaller, with its checksum and the setup's icon.
+// The uninstaller's file, written beside its target with the setup's icon.
 #include <string>
+
+#include "uninstaller/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -10,9 +11,9 @@ struct StagedUninstaller {
     bool iconChanged = false;
 };
 
-// Makes the uninstaller from the program's own image, whose packaged files are cut out
-// already, and writes it beside `target` with the icon of `iconFile`. The icon goes in
-// before the file takes its name, so that an entry never finds it half-made.
-StagedUninstaller StageUninstaller(const std::string& target, const std::string& iconFile);
+// Writes the uninstaller beside `target` with the icon of `iconFile`, unless it is signed. The
+// icon goes in before the file takes its name, so that an entry never finds it half-made.
+StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const std::string& target,
+                                   const std::string& iconFile);
 
 }  // namespace kolvane

@@ -726,6 +726,8 @@ std::string ShellQuoted(const std::string& text) {
 std::pair<std::string, std::string> RunLinux(const std::string& folder,
                                              const std::string& command) {
     const std::string status = folder + "status", log = folder + "stderr";
+    // The status of an earlier command in the folder would be taken for this one's.
+    DeleteFileA(status.c_str());
     WriteFileBytes(folder + "run.sh", command + " 2>" + ShellQuoted(UnixPath(log)) + "\necho $? >" +
                                           ShellQuoted(UnixPath(status)) + ".new && mv " +
                                           ShellQuoted(UnixPath(status)) + ".new " +

@@ -5,9 +5,11 @@ terminal, installed by `cmake --install`.
 usage: compile_cli_test.py HOST_BUILD_DIR PROGRAM_FILE"""
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,6 +31,28 @@ def script(files, guid="{00000000-0000-0000-0000-0000000000CD}", icon="setup.ico
              f"Icon={icon}", "ImageSetup=", "ImageSmall=", "License=", "Destination=C:\\Cli\\",
              "Size=1 bytes", f"GUID={guid}", "Format="]
     return "".join(line + "\r\n" for line in lines).encode()
+
+
+def uninstaller_of(setup):
+    """What a setup writes as its uninstaller, worked out apart from the program: its package
+    without the files' sections, the role marker "U", the PE checksum of what is left."""
+    image = bytearray(setup)
+    package = image.index(b"SO!#")
+    kept, at = image[:package], package
+    while at < len(image):
+        name = image[at + 4:image.index(b"\xb6", at)]
+        end = image.index(b"EO!#" + name, at) + 4 + len(name)
+        if not re.fullmatch(rb"YOURFILE(NAME)?\d+|PACKEDFILES|PACKEDSIZES", name):
+            kept += image[at:end]
+        at = end
+    kept[2:3] = b"U"
+    field = struct.unpack_from("<I", kept, 0x3C)[0] + 24 + 64
+    kept[field:field + 4] = bytes(4)
+    total = sum(struct.unpack_from("<%dH" % (len(kept) // 2), kept)) + (kept[-1] if len(kept) % 2 else 0)
+    while total > 0xFFFF:
+        total = (total & 0xFFFF) + (total >> 16)
+    kept[field:field + 4] = struct.pack("<I", total + len(kept))
+    return bytes(kept)
 
 
 class Compile(unittest.TestCase):
@@ -74,10 +98,12 @@ class Compile(unittest.TestCase):
 
     def test_usage_errors_give_status_2_and_help_and_version_status_0(self):
         for args in ([], ["Cli.txt", "Other.txt"], ["Cli.txt", "--fast"], ["Cli.txt", "--drive", "C"],
-                     ["Cli.txt", "-o"]):
+                     ["Cli.txt", "-o"], ["Cli.txt", "--winget-manifest", "."], ["Cli.txt", "--installer-url", "https://x"],
+                     ["Cli.txt", "--uninstaller-out", "u.exe", "-o", "s.exe"],
+                     ["Cli.txt", "--uninstaller-out", "u.exe", "--uninstaller-signature", "s.exe"]):
             done = self.run_tool(*args, stub=False)
             self.assertEqual(done.returncode, 2, args)
-            self.assertTrue(done.stderr.decode().endswith("[--code-page N]\n"), done.stderr)
+            self.assertTrue(done.stderr.decode().endswith("[--winget-manifest DIR --installer-url URL]\n"), done.stderr)
         done = self.run_tool("--help", stub=False)
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"Example:\n  kolvane-compile Demo.txt", done.stdout)
@@ -134,6 +160,39 @@ class Compile(unittest.TestCase):
             if expected == 1:
                 self.assertRegex(shown, r'MiB\r\nkolvane-compile: "[^"]*/big.bin" changed while it was read\r\n\Z')
             self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
+
+    def test_the_uninstaller_written_ahead_is_the_setup_without_its_files_marked_and_summed(self):
+        self.put("b.bin", bytes(range(256)) * 400)
+        self.put("Cli.txt", script(["a.txt", "b.bin"]))
+        for options in ([], ["--compress", "--level", "3"]):
+            with self.subTest(options=options):
+                for args in (["-o", "setup.exe"], ["--uninstaller-out", "ahead.exe"]):
+                    done = self.run_tool("Cli.txt", *options, *args)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                with open(self.path("setup.exe"), "rb") as f:
+                    setup = f.read()
+                with open(self.path("ahead.exe"), "rb") as f:
+                    self.assertEqual(f.read(), uninstaller_of(setup))
+        self.assertEqual(sorted(os.listdir(self.path("out"))), [])
+
+    def test_what_cannot_serve_the_uninstaller_or_its_signature_is_refused_and_nothing_is_written(self):
+        cases = (
+            (script(["a.txt"], guid=""), ["--new-guid", "--uninstaller-signature", "a.txt"],
+             r'Cli.txt: "GUID=" is empty, so the signed uninstaller cannot be this project\'s'),
+            (script(["a.txt"]), ["--uninstaller-out", "a.txt"], r'the uninstaller "a.txt" would replace a file'),
+            (script(["a.txt"]), ["--uninstaller-signature", "gone.exe"], r'"gone.exe"'),
+            (script(["a.txt"]), ["--uninstaller-signature", "a.txt"],
+             r'the signed uninstaller "a.txt" is refused: it is no program file'),
+        )
+        for project, options, reason in cases:
+            with self.subTest(options=options):
+                self.put("Cli.txt", project)
+                done = self.run_tool("Cli.txt", *options)
+                self.assertEqual(done.returncode, 1)
+                self.assertRegex(done.stderr.decode(), r"\Akolvane-compile: [^\n]*" + reason + r"[^\n]*\n\Z")
+                self.assertEqual(os.listdir(self.path("out")), [])
+                with open(self.path("a.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"alpha")
 
     def test_installed_it_takes_the_program_beside_it(self):
         prefix = self.path("prefix")
