@@ -55,7 +55,7 @@ public:
     RichEdit RichEditDestination;
     Image ImageSetup;
     RichEdit RichEditFolder;
-    Label LabFolder;  // the field's name for screen readers, of no size
+    Label LabFolder;  // the field's name for screen readers, hidden
     Edit EditFolder;
     Button ButBrowser;
     // License.

@@ -143,6 +143,7 @@ void Label::Create(HWND parent, ControlId id, Bounds bounds, std::string_view ca
 
 void Label::CreateName(HWND parent, ControlId id, std::string_view name) {
     Create(parent, id, {0, 0, 0, 0}, name);
+    SetVisible(false);
 }
 
 namespace {

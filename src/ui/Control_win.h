@@ -71,8 +71,8 @@ class Label : public Control {
   public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view caption,
                 DWORD style = 0);
-    // A label of no size just before the control made next, for a control that has no label
-    // on the screen: screen readers name a control by the label before it in window order.
+    // A hidden label just before the control made next, for a control that has no label on
+    // the screen: screen readers name a control by the label before it in window order.
     void CreateName(HWND parent, ControlId id, std::string_view name);
 };
 

@@ -174,9 +174,7 @@ TEST(Keyboard, FieldsWithoutALabelOnTheScreenAreNamedByTheLabelBeforeThemInWindo
         const HWND label = GetWindow(wizard[field], GW_HWNDPREV);
         EXPECT_EQ(ClassOf(label), "Static");
         EXPECT_EQ(Text(label), name);
-        RECT shown{};
-        GetClientRect(label, &shown);
-        EXPECT_TRUE(IsRectEmpty(&shown)) << "takes no room on the page";
+        EXPECT_FALSE(IsWindowVisible(label)) << "shows nothing on the page";
     }
     PostMessageA(wizard.window, WM_CLOSE, 0, 0);
     wizard.process.WaitForExit();

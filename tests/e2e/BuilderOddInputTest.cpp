@@ -168,24 +168,40 @@ TEST(BuilderOddInput, AFileThatWentAwayBeforeCompilingStopsItBeforeAnythingIsWri
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"Odd.exe"});
 }
 
-TEST(BuilderOddInput, NamesWithAnsiCharactersAboveAsciiTravelByteForByte) {
+// The same text in code page 1252, as scripts were written before they were UTF-8.
+std::string InWesternCodePage(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
+    std::string western(wide.size(), '\0');
+    western.resize(static_cast<size_t>(WideCharToMultiByte(1252, 0, wide.data(), static_cast<int>(wide.size()),
+                                                           western.data(), static_cast<int>(western.size()),
+                                                           nullptr, nullptr)));
+    return western;
+}
+
+TEST(BuilderOddInput, AnOlderScriptsLettersAboveAsciiTravelAsTheNamesTheyAre) {
     const std::string folder = FreshFolder("odd-ansi");
     const std::string out = FreshFolder("odd-ansi\\out");
-    const std::string files = FreshFolder("odd-ansi\\Fich\xe9rs");
-    // In code page 1252: e acute, multiplication sign, y diaeresis, euro sign, S caron.
-    const std::vector<std::string> names = {"R\xe9sum\xe9 \xd7 2.txt", "\xff\x80.dat", "\x8a.bin"};
+    const std::string files = FreshFolder("odd-ansi\\Fich\u00E9rs");
+    // All of code page 1252: e acute, multiplication sign, y diaeresis, euro sign, S caron.
+    const std::vector<std::string> names = {"R\u00E9sum\u00E9 \u00D7 2.txt", "\u00FF\u20AC.dat",
+                                            "\u0160.bin"};
     std::vector<std::string> paths;
     for (const std::string& name : names) {
         WriteFileBytes(files + name, "content of " + name);
         paths.push_back(files + name);
     }
-    WriteFileBytes(folder + "My Project.txt", Lines(ScriptFor(out, paths, "Caf\xe9")));
+    const std::string script = Lines(ScriptFor(out, paths, "Caf\u00E9"));
+    ASSERT_NE(InWesternCodePage(script), script);
+    WriteFileBytes(folder + "My Project.txt", InWesternCodePage(script));
     Builder builder(folder);
     EXPECT_EQ(ListViewCaptions(builder[BuilderId::ListView1]), names);
     EXPECT_EQ(ListBoxItems(builder[BuilderId::ListBox1]), paths);
     EXPECT_EQ(Compile(builder).text, "Error creating icon.");
 
-    const std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(out + "Caf\xe9.exe"));
+    // The package names them in UTF-8, as every name.
+    const std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(out + "Caf\u00E9.exe"));
     ASSERT_EQ(package.size(), 2 * names.size() + 2);
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(package[2 * i].payload, names[i]);
@@ -193,8 +209,8 @@ TEST(BuilderOddInput, NamesWithAnsiCharactersAboveAsciiTravelByteForByte) {
     }
 
     // Installed, they bear the same names.
-    const std::string destination = FreshFolder("odd-ansi\\Install\xe9");
-    Process setup(out + "Caf\xe9.exe", "/S /D=" + destination.substr(0, destination.size() - 1));
+    const std::string destination = FreshFolder("odd-ansi\\Install\u00E9");
+    Process setup(out + "Caf\u00E9.exe", "/S /D=" + destination.substr(0, destination.size() - 1));
     EXPECT_EQ(setup.WaitForExit(), 0u);
     for (const std::string& name : names)
         EXPECT_EQ(ReadFileBytes(destination + name), "content of " + name) << name;

@@ -94,9 +94,11 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
     ASSERT_TRUE(FileExists(link));
     const testing_support::LinkInfo info = ReadLink(link);
-    std::string lowered = dest + "app.exe";
-    for (char& c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(info.target, lowered);
+    // The name the link keeps may differ in case from the file's (Wine lowers it).
+    std::string target = info.target, expected = dest + "app.exe";
+    for (std::string* text : {&target, &expected})
+        for (char& c : *text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(target, expected);
     EXPECT_EQ(info.arguments, "Create_Shortcut");
     EXPECT_FALSE(FileExists(UserShellFolder("Programs") + "\\app.lnk"));
     EXPECT_FALSE(FileExists(UserShellFolder("Startup") + "\\app.lnk"));
