@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 earlier=${1:+$(realpath "$1")}
+set --  # bench-wine.sh builds the targets it is given, and a sourced script is given these
 source bench/bench-wine.sh
 small=$data/small
 bench/bench-files.sh "$small" 2000 $((20 << 20))

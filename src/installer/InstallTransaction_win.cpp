@@ -49,9 +49,9 @@ void InstallTransaction::MakeFolder(const std::string& folder, InstallScope scop
 
 NewFile InstallTransaction::CreateFor(const std::string& target) {
     if (!journal_.Wrote(target)) {
-        // The name is probed by creating the file: under Wine each look at a name the folder
-        // does not hold reads the whole folder, so each one more per file costs as much as
-        // the file's copy.
+        // The name is probed by creating the file, not asked for first: under Wine each look
+        // at a name that the folder does not hold reads the whole folder, and one such look
+        // more per file costs about as much as copying the file.
         FileHandle file(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
         if (file.Valid()) {
             journal_.FileCreated(target);

@@ -47,11 +47,11 @@ std::optional<uint64_t> SectionSize(std::string_view name);
 void ExtractSectionToFile(std::string_view name, const std::string& fileName);
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder);
-// Files written whole: the bytes go to a new file that `create` makes for `target`, by
-// default one beside it, named by SideName ("tmp"), and its path is given back once every
-// byte is there; nothing is renamed, and `target` is not touched unless `create` made the
-// new file under that name. A file that cannot be written whole is deleted again, and the
-// error names `target`. The folder must exist.
+// Files written whole: the bytes go to a new file that `create` makes for `target` (for
+// StageString, CreateBeside), and its path is given back once every byte is there; nothing
+// is renamed, and `target` is not touched unless `create` made the new file under that name.
+// A file that cannot be written whole is deleted again, and the error names `target`. The
+// folder must exist.
 struct NewFile {
     FileHandle file;
     std::string path;
@@ -59,12 +59,14 @@ struct NewFile {
 // Makes the new, empty file for `target`; throws PlatformError naming `target` when it
 // cannot.
 using CreateNewFile = std::function<NewFile(const std::string& target)>;
+// A new file beside `target`, named by SideName ("tmp"), under the first number from the
+// process id on that no file holds.
 NewFile CreateBeside(const std::string& target);
 // The payload of the packaged file section `name`: an empty payload gives an empty file,
 // a missing section nothing (and an empty path).
 // A payload cut short throws DamagedPayloadError: trying again cannot help.
 std::string StageFileSection(std::string_view name, const std::string& target,
-                             const CreateNewFile& create = CreateBeside);
+                             const CreateNewFile& create);
 std::string StageString(const std::string& data, const std::string& target);
 // The packed files (PackedPayload.h) in the sections `stream` and `sizes`; nothing when
 // there are none. Throws DamagedPayload when they cannot be read at all.
@@ -73,7 +75,7 @@ std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_
 // stands for; a stream that proves damaged throws DamagedPayloadError, and nothing of the
 // file stays.
 std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target,
-                            const CreateNewFile& create = CreateBeside);
+                            const CreateNewFile& create);
 void AppendSectionFromString(std::string_view name, std::string payload);
 // Returns the size of the payload appended: the file's bytes as read.
 uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName);
