@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
              return MoveFileExW(folder.Path('b', i).c_str(), folder.Path('c', i).c_str(),
                                 MOVEFILE_REPLACE_EXISTING) != FALSE;
          }},
-        {"delete (DeleteFile)",
+        {"delete, two files each (DeleteFile)",
          [&](int i) {
              return DeleteFileW(folder.Path('c', i).c_str()) &&
                     DeleteFileW(folder.Path('d', i).c_str());
