@@ -1,7 +1,5 @@
 #include "installer/InstallJournal.h"
 
-#include <algorithm>
-
 #include "package/Markers.h"
 
 namespace kolvane {
@@ -12,10 +10,12 @@ void InstallJournal::FolderCreated(const std::string& folder) {
 
 void InstallJournal::FileCreated(const std::string& path) {
     steps_.push_back({Kind::Created, path, {}, {}});
+    written_.insert(AsciiUpper(path));
 }
 
 void InstallJournal::FileReplaced(const std::string& path, const std::string& aside) {
     steps_.push_back({Kind::Replaced, path, aside, {}});
+    written_.insert(AsciiUpper(path));
 }
 
 void InstallJournal::Changed(std::function<bool()> undo, std::string what) {
@@ -23,11 +23,7 @@ void InstallJournal::Changed(std::function<bool()> undo, std::string what) {
 }
 
 bool InstallJournal::Wrote(const std::string& path) const {
-    const std::string wanted = AsciiUpper(path);
-    return std::any_of(steps_.begin(), steps_.end(), [&](const Step& step) {
-        return (step.kind == Kind::Created || step.kind == Kind::Replaced) &&
-               AsciiUpper(step.path) == wanted;
-    });
+    return written_.contains(AsciiUpper(path));
 }
 
 std::vector<std::string> InstallJournal::RollBack(JournalFiles& files) {
@@ -52,7 +48,7 @@ std::vector<std::string> InstallJournal::RollBack(JournalFiles& files) {
         }
         if (!undone) left.push_back(step.path);
     }
-    steps_.clear();
+    ForgetAll();
     return left;
 }
 
@@ -61,8 +57,13 @@ std::vector<std::string> InstallJournal::Commit(JournalFiles& files) {
     for (const Step& step : steps_)
         if (step.kind == Kind::Replaced && !files.RemoveFile(step.aside))
             left.push_back(step.aside);
-    steps_.clear();
+    ForgetAll();
     return left;
+}
+
+void InstallJournal::ForgetAll() {
+    steps_.clear();
+    written_.clear();
 }
 
 }  // namespace kolvane

@@ -2,13 +2,15 @@
 // What an installation run changed, in the order it changed it, so that a run that fails
 // can be undone and one that succeeds can let go of what it kept for that.
 //
-// Files are replaced by renames: a new file is written whole under a staging name beside
-// its target and renamed over it, and the earlier file it replaces is first renamed to an
-// aside name beside it. Undoing renames the earlier file back, byte for byte as it was;
-// nothing large is ever copied.
+// A file whose name is free is created under that name and noted before anything is written
+// into it; undoing deletes it. Files are replaced by renames: a new file is written whole
+// under a staging name beside its target and renamed over it, and the earlier file it
+// replaces is first renamed to an aside name beside it. Undoing renames the earlier file
+// back, byte for byte as it was; nothing large is ever copied.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kolvane {
@@ -27,6 +29,7 @@ class JournalFiles {
 class InstallJournal {
   public:
     void FolderCreated(const std::string& folder);
+    // `path` is a file this run created, perhaps not written whole yet: undo deletes it.
     void FileCreated(const std::string& path);
     // `path` held an earlier file, now renamed to `aside`.
     void FileReplaced(const std::string& path, const std::string& aside);
@@ -37,6 +40,7 @@ class InstallJournal {
     // Whether this run has already put a file at `path` (compared as the system compares
     // names, without regard to ASCII case): a second file of the same name replaces it
     // without setting it aside, since the earlier file of the machine is aside already.
+    // Asked once for every file, so it looks in a set rather than through the steps.
     bool Wrote(const std::string& path) const;
 
     // Undoes everything, the latest change first: files this run created go, earlier
@@ -57,7 +61,10 @@ class InstallJournal {
         std::string aside;  // for Replaced
         std::function<bool()> undo;
     };
+    void ForgetAll();
+
     std::vector<Step> steps_;
+    std::unordered_set<std::string> written_;  // the files' paths, upper-cased
 };
 
 }  // namespace kolvane

@@ -4,6 +4,7 @@
 
 #include "installer/DestinationFolder_win.h"
 #include "package/ExeMod.h"
+#include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
 #include "script/PathParts.h"
@@ -46,7 +47,23 @@ void InstallTransaction::MakeFolder(const std::string& folder, InstallScope scop
     for (const std::string& path : made) journal_.FolderCreated(path);
 }
 
+NewFile InstallTransaction::CreateFor(const std::string& target) {
+    if (!journal_.Wrote(target)) {
+        // The name is probed by creating the file, not asked for first: under Wine each look
+        // at a name that the folder does not hold reads the whole folder, and one such look
+        // more per file costs about as much as copying the file.
+        FileHandle file(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        if (file.Valid()) {
+            journal_.FileCreated(target);
+            return {std::move(file), target};
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) ThrowFileError("Cannot create file", target);
+    }
+    return CreateBeside(target);
+}
+
 void InstallTransaction::PutInPlace(const std::string& staged, const std::string& target) {
+    if (staged == target) return;  // made there by CreateFor, and noted then
     if (journal_.Wrote(target)) {
         // A second file of the same name: the machine's earlier file is aside already.
         if (!MovePath(staged, target, MOVEFILE_REPLACE_EXISTING))
@@ -99,7 +116,9 @@ void InstallTransaction::Commit() {
 }
 
 bool InstallTransaction::RemoveFile(const std::string& path) {
-    return kolvane::RemoveFile(path);
+    // A file that is gone already is undone: one this run created and could not write whole
+    // was deleted at once.
+    return kolvane::RemoveFile(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool InstallTransaction::MoveOver(const std::string& from, const std::string& to) {

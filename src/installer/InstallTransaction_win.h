@@ -7,6 +7,7 @@
 
 #include "installer/InstallJournal.h"
 #include "installer/SetupArguments.h"
+#include "package/ExeMod.h"
 #include "ui/Registry_win.h"
 
 namespace kolvane {
@@ -21,10 +22,17 @@ class InstallTransaction : private JournalFiles {
 
     // Makes `folder` ready for `scope`, with its missing parents (PrepareDestination).
     void MakeFolder(const std::string& folder, InstallScope scope);
-    // Gives the file `staged` (written whole beside `target`, see StageString) the name
-    // `target`. An earlier file there is first renamed aside and kept until Commit. When
-    // the earlier file cannot be moved (a program holds it open), `staged` is deleted and
-    // "Cannot create file "<target>". <the system's reason>" is thrown.
+    // The new file that a file of this run is written into (a CreateNewFile, see
+    // StageFileSection). While no file holds the name `target`, that is `target` itself,
+    // noted at once, before a byte is written, so that undo deletes it whatever becomes of
+    // it: no side name, no rename. Over an earlier file, or one this run wrote, it is a file
+    // beside `target`, which PutInPlace then renames.
+    NewFile CreateFor(const std::string& target);
+    // Gives the file `staged` (written whole, see StageString) the name `target`: nothing
+    // to do when CreateFor made it there. An earlier file there is first renamed aside and
+    // kept until Commit. When the earlier file cannot be moved (a program holds it open),
+    // `staged` is deleted and "Cannot create file "<target>". <the system's reason>" is
+    // thrown.
     void PutInPlace(const std::string& staged, const std::string& target);
     // Before a link is written at `path`: an earlier link there comes back on undo, a new
     // one goes.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 #include "installer/ExitCodes.h"
@@ -50,13 +51,14 @@ bool HasSlot(int slot) {
 // them while they follow on.
 bool IsWalkedSlot(int slot) { return slot < sections::kProbedSlots || HasSlot(slot); }
 
-// The bytes the files take on disk, each counted once however often it was written.
-uint64_t SizeOnDisk(std::vector<std::string> files) {
-    for (std::string& file : files) file = AsciiUpper(file);
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
+// The bytes the files take on disk, each counted once however often it was written. Each
+// is asked for by the name it was written under: under Wine a name in another case than the
+// file's costs a read of the whole folder.
+uint64_t SizeOnDisk(const std::vector<std::string>& files) {
+    std::unordered_set<std::string> counted;
     uint64_t total = 0;
     for (const std::string& file : files) {
+        if (!counted.insert(AsciiUpper(file)).second) continue;
         WIN32_FILE_ATTRIBUTE_DATA data;
         if (GetFileAttributesExW(WidePath(file).c_str(), GetFileExInfoStandard, &data))
             total += (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -259,7 +261,7 @@ InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstall
     product.icon = IsPlainFileName(shortCut) && FileExists(program) ? program : uninstaller;
     std::vector<std::string> files = installedFiles_;
     files.push_back(uninstaller);
-    product.installedBytes = SizeOnDisk(std::move(files));
+    product.installedBytes = SizeOnDisk(files);
     product.installDate = TodayAsNumber();
     return product;
 }
@@ -269,10 +271,12 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
     for (;;) {
         try {
             const size_t index = static_cast<size_t>(slot);
+            const auto create = [&run](const std::string& path) { return run.CreateFor(path); };
             const std::string staged =
                 packed && packed->Holds(index)
-                    ? StagePackedFile(*packed, index, target)
-                    : StageFileSection(sections::SlotSection(sections::kFile, slot), target);
+                    ? StagePackedFile(*packed, index, target, create)
+                    : StageFileSection(sections::SlotSection(sections::kFile, slot), target,
+                                       create);
             // A file left out of the packed files must travel in its own section.
             if (staged.empty() && packed && packed->StoredPlain(index))
                 ThrowPackedFilesDamaged();

@@ -9,10 +9,12 @@
 // two writers: after WriteStringToFile it is the executable's folder, after
 // WriteStringToFileInFolder the target folder; later steps read it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "package/FileHandle_win.h"
 #include "package/PackageImage.h"
 #include "package/PackedPayload.h"
 #include "package/PlatformError_win.h"
@@ -46,14 +48,26 @@ std::optional<uint64_t> SectionSize(std::string_view name);
 void ExtractSectionToFile(std::string_view name, const std::string& fileName);
 void ExtractSectionToFolder(std::string_view name, const std::string& fileName,
                             const std::string& folder);
-// Files written whole: the bytes go to a new file beside `target`, named by SideName
-// ("tmp"), and its path is given back once every byte is there; nothing is renamed and
-// `target` is not touched. A file that cannot be written whole is deleted again, and the
-// error names `target`. The folder must exist.
+// Files written whole: the bytes go to a new file that `create` makes for `target` (for
+// StageString, CreateBeside), and its path is given back once every byte is there; nothing
+// is renamed, and `target` is not touched unless `create` made the new file under that name.
+// A file that cannot be written whole is deleted again, and the error names `target`. The
+// folder must exist.
+struct NewFile {
+    FileHandle file;
+    std::string path;
+};
+// Makes the new, empty file for `target`; throws PlatformError naming `target` when it
+// cannot.
+using CreateNewFile = std::function<NewFile(const std::string& target)>;
+// A new file beside `target`, named by SideName ("tmp"), under the first number from the
+// process id on that no file holds.
+NewFile CreateBeside(const std::string& target);
 // The payload of the packaged file section `name`: an empty payload gives an empty file,
 // a missing section nothing (and an empty path).
 // A payload cut short throws DamagedPayloadError: trying again cannot help.
-std::string StageFileSection(std::string_view name, const std::string& target);
+std::string StageFileSection(std::string_view name, const std::string& target,
+                             const CreateNewFile& create);
 std::string StageString(const std::string& data, const std::string& target);
 // The packed files (PackedPayload.h) in the sections `stream` and `sizes`; nothing when
 // there are none. Throws DamagedPayload when they cannot be read at all.
@@ -61,7 +75,8 @@ std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_
 // The same as StageFileSection for the slot of the packed files, written as the bytes it
 // stands for; a stream that proves damaged throws DamagedPayloadError, and nothing of the
 // file stays.
-std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target);
+std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target,
+                            const CreateNewFile& create);
 void AppendSectionFromString(std::string_view name, std::string payload);
 // Returns the size of the payload appended: the file's bytes as read.
 uint64_t AppendSectionFromFile(std::string_view name, const std::string& fileName);

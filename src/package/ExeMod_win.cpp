@@ -101,30 +101,21 @@ void WriteInFolder(const std::string& fileName, const std::string& folder, Produ
     WriteFileFrom(folder + fileName, produce);
 }
 
-// Writes what `produce` hands over to a new file of our own beside `target`; see
+// Writes what `produce` hands over to the new file `create` makes for `target`; see
 // StageString.
 template <typename Producer>
-std::string WriteBeside(const std::string& target, Producer&& produce) {
-    const size_t nameStart = target.find_last_of("\\:") + 1;  // 0 when there is neither
-    const std::string_view name = std::string_view(target).substr(nameStart);
-    for (uint64_t number = GetCurrentProcessId();; ++number) {
-        const std::string staged = target.substr(0, nameStart) + SideName(name, number, "tmp");
-        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
-        if (!file.Valid()) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            ThrowFileError("Cannot create file", target);
-        }
-        try {
-            produce([&](const char* bytes, size_t length) {
-                WriteAll(file, {bytes, length}, target);
-            });
-        } catch (...) {
-            file = FileHandle(INVALID_HANDLE_VALUE);
-            RemoveFile(staged);
-            throw;
-        }
-        return staged;
+std::string WriteWhole(const std::string& target, const CreateNewFile& create, Producer&& produce) {
+    NewFile staged = create(target);
+    try {
+        produce([&](const char* bytes, size_t length) {
+            WriteAll(staged.file, {bytes, length}, target);
+        });
+    } catch (...) {
+        staged.file = FileHandle(INVALID_HANDLE_VALUE);
+        RemoveFile(staged.path);
+        throw;
     }
+    return staged.path;
 }
 
 auto BytesOf(const std::string& data) {
@@ -149,6 +140,17 @@ std::optional<SectionPayload> PayloadToWrite(std::string_view name) {
 }
 
 }  // namespace
+
+NewFile CreateBeside(const std::string& target) {
+    const size_t nameStart = target.find_last_of("\\:") + 1;  // 0 when there is neither
+    const std::string_view name = std::string_view(target).substr(nameStart);
+    for (uint64_t number = GetCurrentProcessId();; ++number) {
+        std::string staged = target.substr(0, nameStart) + SideName(name, number, "tmp");
+        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        if (file.Valid()) return {std::move(file), std::move(staged)};
+        if (GetLastError() != ERROR_FILE_EXISTS) ThrowFileError("Cannot create file", target);
+    }
+}
 
 std::string ExecutablePath() { return ModulePath(); }
 
@@ -206,18 +208,19 @@ namespace {
 
 }  // namespace
 
-std::string StageFileSection(std::string_view name, const std::string& target) {
+std::string StageFileSection(std::string_view name, const std::string& target,
+                             const CreateNewFile& create) {
     EnsureSelfImage();
     const std::optional<SectionPayload> payload = FindSection(SelfImage, name);
     if (!payload) return {};
     // Without its end the payload is lost; an empty file would pass for it.
     if (!SelfImage.FindFirst(MarkerKind::End, SectionEndMarker(name).substr(EndPrefix().size())))
         ThrowDamagedFile(target);
-    return WriteBeside(target, ImageBytes(payload->position, payload->length));
+    return WriteWhole(target, create, ImageBytes(payload->position, payload->length));
 }
 
 std::string StageString(const std::string& data, const std::string& target) {
-    return WriteBeside(target, BytesOf(data));
+    return WriteWhole(target, CreateBeside, BytesOf(data));
 }
 
 std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_view sizes) {
@@ -225,9 +228,10 @@ std::optional<PackedFiles> FindPackedFiles(std::string_view stream, std::string_
     return PackedFiles::Find(SelfImage, stream, sizes);
 }
 
-std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target) {
+std::string StagePackedFile(PackedFiles& files, size_t slot, const std::string& target,
+                            const CreateNewFile& create) {
     try {
-        return WriteBeside(target, [&](auto write) { files.Unpack(slot, write); });
+        return WriteWhole(target, create, [&](auto write) { files.Unpack(slot, write); });
     } catch (const DamagedPayload&) {
         ThrowDamagedFile(target);
     }

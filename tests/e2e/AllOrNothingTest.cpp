@@ -158,6 +158,23 @@ TEST(AllOrNothing, AFailureAtTheUninstallerUndoesEveryFileAndInstallCanBePressed
     upgrade.ExpectLaterVersion();
 }
 
+// Into a folder that holds a file of the user's under one of the product's names, and
+// another uninstaller, held open: the product's other files are made under their own names,
+// and the failure at the uninstaller deletes them and leaves both earlier files as they were.
+TEST(AllOrNothing, AFailureDeletesTheFilesMadeUnderFreeNamesAndKeepsEveryEarlierFile) {
+    const std::string dest = OnSecondDrive(FreshFolder("rollback-fresh\\dest"));
+    WriteFileBytes(dest + "c.txt", "the user's c.txt");
+    WriteFileBytes(dest + "Uninstall0.exe", "another uninstaller");
+    const MachineState before = ReadMachineState(dest);
+    const CompiledSetup setup = MakeSetup("rollback-fresh-setup", Version("2.0"));
+    HANDLE held = CreateFileA((dest + "Uninstall0.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunUnseen(setup.path, "/S /D=" + dest), 2u);
+    CloseHandle(held);
+    EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
+}
+
 // The registry refuses the file type's extension (longer than a key name may be), after
 // the entry, both links and the type's own keys are written over the earlier version's.
 TEST(AllOrNothing, ARegistryFailureUndoesTheEntryTheLinksTheFileTypeAndEveryFile) {
