@@ -363,14 +363,15 @@ constexpr char kOpenCaption[] = "Open";
 // An item's text: the structure and its text buffer side by side in the other process.
 template <typename Item>
 std::string RemoteItemText(HWND control, UINT message, WPARAM index, Item item) {
-    RemoteMemory memory(control, sizeof item + kTextRoom);
-    item.pszText = memory.Address(sizeof item);
+    // In UTF-16: Wine hands an ANSI caller the other process's code page, not the driver's.
+    RemoteMemory memory(control, sizeof item + kTextRoom * sizeof(wchar_t));
+    item.pszText = reinterpret_cast<wchar_t*>(memory.Address(sizeof item));
     item.cchTextMax = kTextRoom;
     memory.Write(&item, sizeof item);
-    SendMessageA(control, message, index, reinterpret_cast<LPARAM>(memory.Address()));
-    char text[kTextRoom] = "";
-    memory.Read(text, sizeof text - 1, sizeof item);
-    return text;
+    SendMessageW(control, message, index, reinterpret_cast<LPARAM>(memory.Address()));
+    wchar_t text[kTextRoom] = L"";
+    memory.Read(text, sizeof text - sizeof(wchar_t), sizeof item);
+    return testing_support::NarrowText(text);
 }
 
 HWND DirectChild(HWND dialog, int id) {
@@ -385,8 +386,8 @@ std::vector<std::string> ListViewCaptions(HWND listView) {
     std::vector<std::string> captions;
     const int count = static_cast<int>(SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        LVITEMA item{};
-        captions.push_back(RemoteItemText(listView, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), item));
+        LVITEMW item{};
+        captions.push_back(RemoteItemText(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), item));
     }
     return captions;
 }
@@ -466,10 +467,10 @@ std::string SelectedFolderName(HWND browser) {
         },
         kPatience);
     if (!selected) return {};
-    TVITEMA item{};
+    TVITEMW item{};
     item.mask = TVIF_TEXT;
     item.hItem = selected;
-    return RemoteItemText(tree, TVM_GETITEMA, 0, item);
+    return RemoteItemText(tree, TVM_GETITEMW, 0, item);
 }
 
 void WaitUntilGone(HWND window, std::chrono::milliseconds timeout) {
