@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
@@ -191,7 +192,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
         ImageProgress.Repaint();
         ProgressBar1.SetPosition(position);
     };
-    // Made ready when the first file is written: a package without files makes no folder.
+    // Made ready when the first file is written: a package without files makes no folder,
+    // but its uninstaller goes there all the same.
     bool destinationReady = false;
     try {
         std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
@@ -220,6 +222,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
         }
         // Every file was written; the stream must still end where its sizes say, intact.
         if (packed) UnlessDamaged([&] { packed->Finish(); });
+        if (!destinationReady) CheckDestination(folder, Arguments.Scope());
     } catch (...) {
         showProgress();  // a file that cannot be written stops the run on this page
         throw;

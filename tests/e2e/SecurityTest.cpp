@@ -336,20 +336,29 @@ TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
     const DWORD attributes = GetFileAttributesA(link.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         GTEST_SKIP() << "no folder link was prepared for this run (run-e2e.sh makes it)";
-    const CompiledSetup setup = MakeSetup("link-refusal", OneFile());
-    for (const std::string& dest : {link, link + "\\dest"}) {
-        SCOPED_TRACE(dest);
-        const std::string log = work + "setup.log";
-        DeleteFileA(log.c_str());
-        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
-        EXPECT_EQ(ReadFileBytes(log),
-                  "Error: Setup could not install My Product, and has undone everything it had done: "
-                  "nothing was installed.\r\n\r\nThe folder \"" +
-                      link +
-                      "\" is a link to another place. The setup installs into no "
-                      "folder reached through a link: choose another folder.\r\n");
-        EXPECT_EQ(FilesIn(target), std::vector<std::string>{});
-        EXPECT_EQ(GetFileAttributesA((target + "dest").c_str()), INVALID_FILE_ATTRIBUTES);
+    Project withoutFiles = OneFile();
+    withoutFiles.files.clear();
+    const std::pair<const char*, Project> projects[] = {{"link-refusal", OneFile()},
+                                                        {"link-refusal-empty", withoutFiles}};
+    ForgetTestEntry();
+    const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+    for (const auto& [name, project] : projects) {
+        const CompiledSetup setup = MakeSetup(name, project);
+        for (const std::string& dest : {link, link + "\\dest"}) {
+            SCOPED_TRACE(name + (" " + dest));
+            const std::string log = work + "setup.log";
+            DeleteFileA(log.c_str());
+            EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
+            EXPECT_EQ(ReadFileBytes(log),
+                      "Error: Setup could not install My Product, and has undone everything it had "
+                      "done: nothing was installed.\r\n\r\nThe folder \"" +
+                          link +
+                          "\" is a link to another place. The setup installs into no "
+                          "folder reached through a link: choose another folder.\r\n");
+            EXPECT_EQ(FilesIn(target), std::vector<std::string>{});
+            EXPECT_EQ(GetFileAttributesA((target + "dest").c_str()), INVALID_FILE_ATTRIBUTES);
+            EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+        }
     }
     ForgetTestEntry();
 }
