@@ -72,6 +72,12 @@ int RunProgram() {
     if (!arguments.silent) RedirectMessageBoxes(nullptr);
     // The start-up protocol may have handed the work to another copy already.
     const bool handedOver = App().Terminated();
+    // An unattended run says what it did not take, so that a mistyped switch shows.
+    if (arguments.silent && !handedOver) {
+        for (const std::string& unknown : arguments.unknown)
+            ShowMessageBox("The argument \"" + unknown + "\" is unknown and was ignored.",
+                           MessageKind::Warning);
+    }
     if (role == Role::Installer && arguments.destination && !handedOver) {
         if (const std::optional<std::string> refusal = DestinationRefusal(*arguments.destination)) {
             ShowMessageBox(*refusal, MessageKind::Error);
