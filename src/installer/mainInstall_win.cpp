@@ -298,7 +298,12 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
         const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
         for (auto [line, folderKind] : links) {
             if (line->empty()) continue;
-            if (const std::optional<std::string> link = ShortcutPath(target, folderKind)) run.NoteLink(*link);
+            // The earlier link is read for the undo: never through a name another user
+            // pointed elsewhere.
+            if (const std::optional<std::string> link = ShortcutPath(target, folderKind)) {
+                RefuseForeignLinkName(*link);
+                run.NoteLink(*link);
+            }
             UpdateShortcut(target, kLinkArguments, folderKind, false);
         }
     }

@@ -109,7 +109,9 @@ std::string WriteBeside(const std::string& target, Producer&& produce) {
     const std::string_view name = std::string_view(target).substr(nameStart);
     for (uint64_t number = GetCurrentProcessId();; ++number) {
         const std::string staged = target.substr(0, nameStart) + SideName(name, number, "tmp");
-        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        // A link left at the side name, dangling or not, is never followed.
+        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
         if (!file.Valid()) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
             ThrowFileError("Cannot create file", target);

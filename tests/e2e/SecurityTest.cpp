@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,46 @@ TEST(Security, TheScriptCopyIsNeverWrittenThroughASecondNameOrInPlaceOfAFolder) 
     ForgetTestEntry();
 }
 
+// The setup writes its links with an administrator's rights into folders the user's
+// registry names: a name there that the link cannot be written at, or that another file
+// holds a second name of, undoes the run and is never written through.
+TEST(Security, ALinkThatCannotBeWrittenUndoesTheRunAndNothingIsWrittenThroughItsName) {
+    Project project = OneFile();
+    project.shortCut = "App.exe";
+    project.desktop = true;
+    const CompiledSetup setup = MakeSetup("link-name", project);
+    const std::string work = OnSecondDrive(FreshFolder("link-name\\work"));
+    const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
+    WriteFileBytes(work + "victim.txt", "victim");
+    const std::pair<const char*, std::function<bool()>> plants[] = {
+        {"a folder", [&] { return CreateDirectoryA(link.c_str(), nullptr) != FALSE; }},
+        {"a second name",
+         [&] {
+             return CreateHardLinkA(link.c_str(), (work + "victim.txt").c_str(), nullptr) != FALSE;
+         }},
+    };
+    ForgetTestEntry();
+    const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        const std::string dest = OnSecondDrive(FreshFolder("link-name\\dest"));
+        const std::string log = work + "setup.log";
+        DeleteFileA(log.c_str());
+        DeleteFileA(link.c_str());
+        ASSERT_TRUE(plant()) << GetLastError();
+        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 3u);
+        const std::string logged = ReadFileBytes(log);
+        EXPECT_NE(logged.find("The link \"" + link + "\" was not made: "), std::string::npos)
+            << logged;
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+        EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+        EXPECT_EQ(ReadFileBytes(work + "victim.txt"), "victim");
+        RemoveDirectoryA(link.c_str());
+        DeleteFileA(link.c_str());
+    }
+    ForgetTestEntry();
+}
+
 // Wine keeps no access list on a folder: it turns the one a folder is created with into
 // the folder's Unix mode, and reads that back. A folder that other users may read shows
 // an entry for Everyone; one made with the setup's list, which lets only Administrators,
@@ -328,6 +369,8 @@ TEST(Security, WineKeepsNoFolderAccessList_ItsModeShowsTheFoldersTheSetupMakesAr
     ForgetTestEntry();
 }
 
+// A package without files writes only its uninstaller and its entry, and is refused all
+// the same: the destination is checked before anything goes into it.
 TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
     const std::string work = OnSecondDrive(FreshFolder("link-refusal"));
     const std::string drive = work.substr(0, work.find('\\') + 1);
