@@ -93,9 +93,13 @@ std::vector<std::string> InstallTransaction::RollBack() {
     return journal_.RollBack(*this);
 }
 
-void InstallTransaction::Commit() {
+std::vector<InstallTransaction::AsideLeft> InstallTransaction::Commit() {
+    std::vector<AsideLeft> left;
+    // The queue takes an administrator's rights: without them the file stays for good.
     for (const std::string& aside : journal_.Commit(*this))
-        MoveFileExW(WidePath(aside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        left.push_back({aside, MoveFileExW(WidePath(aside).c_str(), nullptr,
+                                           MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE});
+    return left;
 }
 
 bool InstallTransaction::RemoveFile(const std::string& path) {

@@ -99,6 +99,20 @@ auto UnlessDamaged(Read&& read) {
     }
 }
 
+// Earlier files that a program still uses cannot go yet: the user hears which stay, and
+// until when.
+void SayWhatStaysAside(const std::vector<InstallTransaction::AsideLeft>& left) {
+    if (left.empty()) return;
+    std::string message =
+        "The installation is complete. These earlier files it replaced are still in use and stay "
+        "for now:";
+    for (const InstallTransaction::AsideLeft& aside : left)
+        message += "\r\n" + aside.path +
+                   (aside.untilRestart ? " (deleted when the computer restarts)"
+                                       : " (delete it once no program uses it)");
+    ShowMessageBox(message, MessageKind::Warning);
+}
+
 }  // namespace
 
 bool TFormInstall::PackedFilesIntact() {
@@ -158,7 +172,7 @@ bool TFormInstall::RunInstallation() {
         UndoInstallation(run, std::string("Error to create Exe. ") + error.what(), failure);
         return false;
     }
-    run.Commit();
+    SayWhatStaysAside(run.Commit());
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
     return true;
 }
