@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <future>
 #include <string_view>
 
 #include "app/ShellRun_win.h"
@@ -62,17 +63,21 @@ std::optional<Channel> ChannelOf(std::string_view commandLine) {
     return channel;
 }
 
-// What the copy wrote into the pipe, up to its end; the copy has ended, so no read waits.
+// The longest text the copy hands over: any path, each of its UTF-16 units at most three
+// bytes in UTF-8, and no more, so that a copy cannot make this process hold much.
+constexpr size_t kLongestHandOver = 3 * 32768;
+
+// What the copy writes into the pipe, up to its end, which comes once no one holds its
+// writing end. Read while the copy runs, so that a copy writing more than the pipe holds
+// never waits for a reader that waits for it; more than kLongestHandOver gives nothing,
+// and is read to the end all the same.
 std::string ReadAllOf(HANDLE reader) {
-    // More than any path, so that a copy cannot make this process hold much.
-    constexpr size_t kLongest = 32 * 1024;
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (text.size() < kLongest && ReadFile(reader, buffer, sizeof buffer, &got, nullptr) &&
-           got > 0)
-        text.append(buffer, got);
-    return text.size() < kLongest ? text : std::string();
+    while (ReadFile(reader, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        if (text.size() <= kLongestHandOver) text.append(buffer, got);
+    return text.size() <= kLongestHandOver ? text : std::string();
 }
 
 bool NeedsElevation(Role role) {
@@ -81,8 +86,9 @@ bool NeedsElevation(Role role) {
 
 // An installation for the current user alone writes only where the user may: it never
 // asks for the rights, and neither does its uninstaller.
-bool ForCurrentUser(std::string_view arguments) {
-    return ParseSetupArguments(arguments).Scope() == InstallScope::CurrentUser;
+bool ForCurrentUser(const ProcessStart& start, std::string_view arguments) {
+    const InstallScope scope = start.entryScope.value_or(ParseSetupArguments(arguments).Scope());
+    return scope == InstallScope::CurrentUser;
 }
 
 bool IsAdministrator() {
@@ -112,23 +118,28 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
     const std::string arguments =
         WithAbsoluteLogFile(ArgumentsOf(start.commandLine), start.startFolder);
     if (!NeedsElevation(start.role) || start.isAdministrator || start.ending ||
-        IsElevatedRestart(arguments) || ForCurrentUser(arguments))
+        IsElevatedRestart(arguments) || ForCurrentUser(start, arguments))
         return std::nullopt;
     // The copy writes into this pipe what the user should start; it inherits nothing, so
     // it takes the writing end from this process by its number.
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
     std::string mark = kElevatedRestartArgument;
-    if (CreatePipe(&reader, &writer, nullptr, 0))
+    std::future<std::string> handedOver;
+    if (CreatePipe(&reader, &writer, nullptr, 0)) {
         mark += ":" + std::to_string(GetCurrentProcessId()) + "." +
                 std::to_string(reinterpret_cast<uintptr_t>(writer));
+        handedOver = std::async(std::launch::async, ReadAllOf, reader);
+    }
     const std::string parameters = arguments.empty() ? mark : arguments + " " + mark;
     const ElevatedRun run = startElevated(start.executable, parameters);
     std::string program;
     if (reader) {
+        // The copy's end went with it: closing this one ends the read.
         CloseHandle(writer);
-        if (run.error == ERROR_SUCCESS) program = ReadAllOf(reader);
+        program = handedOver.get();
         CloseHandle(reader);
+        if (run.error != ERROR_SUCCESS) program.clear();
     }
     if (run.error == ERROR_CANCELLED) return exit_codes::kElevationRefused;
     if (run.error != ERROR_SUCCESS) return std::nullopt;
@@ -142,7 +153,7 @@ bool StartedElevated(std::string_view commandLine) {
 
 bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program) {
     const std::optional<Channel> channel = ChannelOf(commandLine);
-    if (!channel || program.empty()) return false;
+    if (!channel || program.empty() || program.size() > kLongestHandOver) return false;
     HANDLE starter = OpenProcess(PROCESS_DUP_HANDLE, FALSE, channel->process);
     if (!starter) return false;
     HANDLE writer = nullptr;
@@ -191,11 +202,12 @@ Role RoleOfProgramFile(const std::string& path) {
     return RoleOfProgram(*OpenFileSource(path));
 }
 
-std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder) {
+std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder,
+                                           std::optional<InstallScope> entryScope) {
     if (!NeedsElevation(role)) return std::nullopt;
     const ProcessStart start{
-        role,       IsAdministrator(), App().Terminated(), ExecutablePath(), ProcessCommandLine(),
-        startFolder};
+        role,        IsAdministrator(), App().Terminated(), ExecutablePath(), ProcessCommandLine(),
+        startFolder, entryScope};
     return RestartElevatedIfNeeded(start, StartWithRunAs, [](const std::string& program) {
         ShellExecuteW(nullptr, nullptr, Wide(program).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     });

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/ShellRun_win.h"
+#include "installer/SetupArguments.h"
 #include "package/ByteSource.h"
 #include "package/Role.h"
 
@@ -32,6 +33,9 @@ struct ProcessStart {
     // The folder the program was started in, which a relative "/LOG=" file means; the
     // copy starts elsewhere. Empty: the arguments are passed on as they stand.
     std::string startFolder;
+    // Where the uninstaller's entry lies, when one names it: that decides for whom it
+    // removes, whatever the switches say.
+    std::optional<InstallScope> entryScope;
 };
 
 // How a start with an administrator's rights went: the system's error code (0 when the
@@ -44,7 +48,8 @@ using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const
 using UserStarter = std::function<void(const std::string& program)>;
 
 // When the setup or the uninstaller lacks the rights, and was not told to install or
-// remove for the current user alone ("/CURRENTUSER"), runs the same executable with the
+// remove for the current user alone ("/CURRENTUSER", or an entry in the user's own list),
+// runs the same executable with the
 // same arguments through `startElevated`. The exit code this process must end with now:
 // the copy's, or exit_codes::kElevationRefused when the user refused. Nothing lets this
 // process go on as it is; so does a copy that fails to start for any other reason, which
@@ -59,8 +64,9 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
 bool StartedElevated(std::string_view commandLine);
 
 // In a copy started with the rights: hands `program` to the copy that started it, to be
-// started there once this copy has ended. False when `commandLine` names no such copy or
-// the hand-over failed; the program must then not be started here either.
+// started there once this copy has ended. False when `commandLine` names no such copy,
+// `program` is longer than any path, or the hand-over failed; the program must then not
+// be started here either.
 bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program);
 
 // In a copy started with the rights: gives the copy that started it a duplicate of
@@ -74,8 +80,10 @@ bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle);
 Role RoleOfProgram(const ByteSource& program);
 Role RoleOfProgramFile(const std::string& path);
 
-// The same for the running process, through the shell's "runas" verb.
-std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder);
+// The same for the running process, through the shell's "runas" verb; `entryScope` as in
+// ProcessStart.
+std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder,
+                                           std::optional<InstallScope> entryScope);
 
 // The arguments behind the program's name, without the mark of a restarted copy.
 std::string_view ProgramArguments(std::string_view commandLine);

@@ -12,11 +12,12 @@
 #include "builder/Create.h"
 #include "installer/DestinationFolder.h"
 #include "installer/ExitCodes.h"
+#include "installer/Registration_win.h"
 #include "installer/SilentLog_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
-#include "package/Utf8.h"
 #include "package/Role.h"
+#include "package/Utf8.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
 
@@ -50,7 +51,7 @@ int RunProgram() {
     const std::string startFolder = CurrentFolder();
     const std::string commandArguments =
         WithAbsoluteLogFile(ProgramArguments(ProcessCommandLine()), startFolder);
-    const SetupArguments requested = ParseSetupArguments(commandArguments);
+    SetupArguments requested = ParseSetupArguments(commandArguments);
     // An unattended run shows no window from here on, a failure to start included.
     if (requested.silent) RedirectMessageBoxes(SilentLog(requested.logFile));
     if (const std::optional<int> relaunched = RunStartupProtocol(commandArguments, requested))
@@ -64,7 +65,12 @@ int RunProgram() {
         ShowMessageBox(kDamagedMarker, MessageKind::Error);
         return exit_codes::kDamagedProgram;
     }
-    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder))
+    // An uninstaller removes for whom its entry says, found in either list by the command
+    // that names it: started from its folder, it has no switch to tell.
+    const std::optional<InstallScope> entryScope =
+        role == Role::Uninstaller ? ScopeOfEntryNaming(ExecutablePath()) : std::nullopt;
+    if (entryScope) requested.scope = entryScope;
+    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder, entryScope))
         return *exitCode;
     LoadSelfImage();
     App().SetShowMainForm(role == Role::Builder);
@@ -72,6 +78,12 @@ int RunProgram() {
     if (!arguments.silent) RedirectMessageBoxes(nullptr);
     // The start-up protocol may have handed the work to another copy already.
     const bool handedOver = App().Terminated();
+    // An unattended run says what it did not take, so that a mistyped switch shows.
+    if (arguments.silent && !handedOver) {
+        for (const std::string& unknown : arguments.unknown)
+            ShowMessageBox("The argument \"" + unknown + "\" is unknown and was ignored.",
+                           MessageKind::Warning);
+    }
     if (role == Role::Installer && arguments.destination && !handedOver) {
         if (const std::optional<std::string> refusal = DestinationRefusal(*arguments.destination)) {
             ShowMessageBox(*refusal, MessageKind::Error);

@@ -86,8 +86,11 @@ FolderOwnerKind OwnerKindOf(const std::string& folder) {
     return owner && IsValidSid(owner) ? KindOfOwner(owner) : FolderOwnerKind::Unreadable;
 }
 
-void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
-                        const FolderOwnerReader& ownerOf) {
+namespace {
+
+// PrepareDestination, making the missing folders only when `made` is given.
+void ReadyDestination(const std::string& folder, InstallScope scope, std::vector<std::string>* made,
+                      const FolderOwnerReader& ownerOf) {
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(kMachineFolderAccess).c_str(),
                                                               SDDL_REVISION_1, &raw, nullptr))
@@ -99,11 +102,12 @@ void PrepareDestination(const std::string& folder, InstallScope scope, std::vect
     for (const std::string& step : folders) {
         const DWORD attributes = AttributesOf(step);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!made) continue;
             // A parent that cannot be made (a server's name, say) shows when the folder
             // itself cannot. The user's own folders take the rights the folder above
             // passes on.
             if (MakeFolder(step, forEveryone ? &protectedFolder : nullptr))
-                made.push_back(step);
+                made->push_back(step);
             else if (&step == &folders.back())
                 ThrowFileError("Cannot create folder", step);
         } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -116,6 +120,18 @@ void PrepareDestination(const std::string& folder, InstallScope scope, std::vect
                 throw PlatformError(*refusal);
         }
     }
+}
+
+}  // namespace
+
+void PrepareDestination(const std::string& folder, InstallScope scope,
+                        std::vector<std::string>& made, const FolderOwnerReader& ownerOf) {
+    ReadyDestination(folder, scope, &made, ownerOf);
+}
+
+void CheckDestination(const std::string& folder, InstallScope scope,
+                      const FolderOwnerReader& ownerOf) {
+    ReadyDestination(folder, scope, nullptr, ownerOf);
 }
 
 }  // namespace kolvane

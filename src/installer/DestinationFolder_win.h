@@ -37,4 +37,11 @@ using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folde
 void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
                         const FolderOwnerReader& ownerOf = OwnerKindOf);
 
+// Refuses `folder` as PrepareDestination does, and makes no folder: for a run that writes
+// into the destination only what goes there whether or not it exists (the uninstaller of a
+// package without files), which must not be written through a link or into a folder that
+// another user owns.
+void CheckDestination(const std::string& folder, InstallScope scope,
+                      const FolderOwnerReader& ownerOf = OwnerKindOf);
+
 }  // namespace kolvane

@@ -1,5 +1,8 @@
 #include "installer/InstallJournal.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "package/Markers.h"
 
 namespace kolvane {
@@ -53,9 +56,15 @@ std::vector<std::string> InstallJournal::RollBack(JournalFiles& files) {
 }
 
 std::vector<std::string> InstallJournal::Commit(JournalFiles& files) {
+    // A later file of the run may have been installed under an aside name: it stays.
+    std::unordered_set<std::string> written;
+    for (const Step& step : steps_)
+        if (step.kind == Kind::Created || step.kind == Kind::Replaced)
+            written.insert(AsciiUpper(step.path));
     std::vector<std::string> left;
     for (const Step& step : steps_)
-        if (step.kind == Kind::Replaced && !files.RemoveFile(step.aside))
+        if (step.kind == Kind::Replaced && !written.contains(AsciiUpper(step.aside)) &&
+            !files.RemoveFile(step.aside))
             left.push_back(step.aside);
     ForgetAll();
     return left;

@@ -48,7 +48,8 @@ class InstallJournal {
     // the journal is empty afterwards.
     std::vector<std::string> RollBack(JournalFiles& files);
     // The run succeeded: the earlier files kept aside are deleted, and the journal is
-    // empty. Gives the aside files that could not be deleted.
+    // empty; an aside name that a later file of the run took keeps that file. Gives the
+    // aside files that could not be deleted.
     std::vector<std::string> Commit(JournalFiles& files);
 
     bool Empty() const { return steps_.empty(); }

@@ -52,7 +52,9 @@ NewFile InstallTransaction::CreateFor(const std::string& target) {
         // The name is probed by creating the file, not asked for first: under Wine each look
         // at a name that the folder does not hold reads the whole folder, and one such look
         // more per file costs about as much as copying the file.
-        FileHandle file(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        // A dangling link at the name is not followed to create its target.
+        FileHandle file(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
         if (file.Valid()) {
             journal_.FileCreated(target);
             return {std::move(file), target};
@@ -110,9 +112,13 @@ std::vector<std::string> InstallTransaction::RollBack() {
     return journal_.RollBack(*this);
 }
 
-void InstallTransaction::Commit() {
+std::vector<InstallTransaction::AsideLeft> InstallTransaction::Commit() {
+    std::vector<AsideLeft> left;
+    // The queue takes an administrator's rights: without them the file stays for good.
     for (const std::string& aside : journal_.Commit(*this))
-        MoveFileExW(WidePath(aside).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        left.push_back({aside, MoveFileExW(WidePath(aside).c_str(), nullptr,
+                                           MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE});
+    return left;
 }
 
 bool InstallTransaction::RemoveFile(const std::string& path) {

@@ -43,9 +43,13 @@ class InstallTransaction : private JournalFiles {
     // Undoes everything this run did, the latest change first; gives what could not be
     // undone.
     std::vector<std::string> RollBack();
-    // The run succeeded: the earlier files kept aside go (at the next start of the system
-    // when one is still in use, such as a program that runs).
-    void Commit();
+    // An earlier file kept aside that is still in use, such as a program that runs.
+    struct AsideLeft {
+        std::string path;
+        bool untilRestart;  // queued to go at the next start of the system
+    };
+    // The run succeeded: the earlier files kept aside go; gives those that stay.
+    std::vector<AsideLeft> Commit();
 
   private:
     bool RemoveFile(const std::string& path) override;

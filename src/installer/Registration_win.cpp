@@ -86,16 +86,39 @@ bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
     return true;
 }
 
-bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
-                          const std::string& uninstaller) {
+bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
+                         const std::string& uninstaller) {
     if (!IsRegistryGuid(guid)) return false;
-    const HKEY root = EntryRoot(scope);
-    const RegistryKey entry =
-        RegistryKey::Open(root, std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
+    const RegistryKey entry = RegistryKey::Open(
+        EntryRoot(scope), std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
     if (!entry) return false;
     const std::optional<std::string> command = entry.ReadString("UnInstallString");
-    if (!command || !NamesSameFile(ProgramOfCommand(*command), uninstaller)) return false;
-    return DeleteKeyTree(root, kUninstallKey, guid, kView);
+    return command && NamesSameFile(ProgramOfCommand(*command), uninstaller);
+}
+
+bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
+                          const std::string& uninstaller) {
+    return HoldsUninstallEntry(scope, guid, uninstaller) &&
+           DeleteKeyTree(EntryRoot(scope), kUninstallKey, guid, kView);
+}
+
+std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller) {
+    for (const InstallScope scope : {InstallScope::AllUsers, InstallScope::CurrentUser}) {
+        const RegistryKey list =
+            RegistryKey::Open(EntryRoot(scope), kUninstallKey, KEY_READ | kView);
+        if (!list) continue;
+        wchar_t name[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = sizeof name / sizeof *name;
+            const LSTATUS status = RegEnumKeyExW(list.Handle(), index, name, &length, nullptr,
+                                                 nullptr, nullptr, nullptr);
+            if (status == ERROR_MORE_DATA) continue;  // longer than any GUID
+            if (status != ERROR_SUCCESS) break;
+            const std::optional<std::string> guid = TryNarrow({name, length});
+            if (guid && HoldsUninstallEntry(scope, *guid, uninstaller)) return scope;
+        }
+    }
+    return std::nullopt;
 }
 
 void RegisterFileType(InstallScope scope, std::string_view format, const std::string& typeName,

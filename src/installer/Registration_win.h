@@ -1,6 +1,7 @@
 #pragma once
 // The installation's traces in the registry: its entry in the system's list of installed
 // programs, and the association of a file type with the setup.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,17 @@ bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
 // the same GUID stays. Never raises; true when the entry went.
 bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
                           const std::string& uninstaller);
+
+// Whether the scope's list holds the entry `guid` and its uninstall command names
+// `uninstaller`, as RemoveUninstallEntry compares them.
+bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
+                         const std::string& uninstaller);
+
+// Which list holds an entry, named by a GUID, whose uninstall command names `uninstaller`:
+// the machine's when both do, nothing when neither does. An uninstaller started without
+// "/CURRENTUSER" (from its folder, or by a tool that runs the command without its switch)
+// so finds an installation for the current user alone.
+std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller);
 
 // Associates the extension of `format` (such as "*.Doc", giving ".doc") with the type
 // `typeName`, described by `description`, opened and shown with the running executable:

@@ -1,6 +1,7 @@
 #include "installer/SetupArguments.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "installer/DestinationFolder.h"
 
@@ -29,9 +30,25 @@ std::string NextArgument(std::string_view& text) {
     return argument;
 }
 
+// The "/D=" folder of `rest`, which starts with the switch: the rest without closing
+// blanks, and without double quotes, which no folder's name holds.
+std::string DestinationOf(std::string_view rest) {
+    std::string folder;
+    for (const char c : rest.substr(kDestination.size()))
+        if (c != '"') folder += c;
+    return folder.substr(0, folder.find_last_not_of(kBlanks) + 1);
+}
+
+// Whether the argument as written is a "/D=" switch quoted as a whole, as tools that
+// start programs from a list of arguments write one that holds a blank.
+bool IsQuotedDestination(std::string_view written) {
+    return written.starts_with('"') && written.substr(1).starts_with(kDestination);
+}
+
 // Walks the arguments as the setup reads them: `blanks` gets the blanks between them,
-// `argument` each argument as written and without its quotes, and `destination` the
-// rest of the line from "/D=" on, which ends the walk.
+// `argument` each other argument as written and without its quotes, and `destination`
+// the "/D=" switch as written and its folder. Unquoted, the switch takes the rest of the
+// line and ends the walk; quoted as a whole, it ends at its closing quote.
 template <typename Blanks, typename Argument, typename Destination>
 void WalkArguments(std::string_view arguments, Blanks blanks, Argument argument,
                    Destination destination) {
@@ -41,22 +58,17 @@ void WalkArguments(std::string_view arguments, Blanks blanks, Argument argument,
         arguments.remove_prefix(start);
         if (arguments.empty()) return;
         if (arguments.starts_with(kDestination)) {
-            destination(arguments);
+            destination(arguments, DestinationOf(arguments));
             return;
         }
         const std::string_view written = arguments;
         const std::string unquoted = NextArgument(arguments);
-        argument(written.substr(0, written.size() - arguments.size()), unquoted);
+        const std::string_view whole = written.substr(0, written.size() - arguments.size());
+        if (IsQuotedDestination(whole))
+            destination(whole, DestinationOf(unquoted));
+        else
+            argument(whole, unquoted);
     }
-}
-
-// The "/D=" folder: the rest of the line without closing blanks, and without double
-// quotes, which no folder's name holds.
-std::string DestinationOf(std::string_view rest) {
-    std::string folder;
-    for (const char c : rest.substr(kDestination.size()))
-        if (c != '"') folder += c;
-    return folder.substr(0, folder.find_last_not_of(kBlanks) + 1);
 }
 
 }  // namespace
@@ -66,12 +78,18 @@ SetupArguments ParseSetupArguments(std::string_view arguments) {
     WalkArguments(
         arguments, [](std::string_view) {},
         [&](std::string_view, const std::string& argument) {
-            if (argument == kSilent) parsed.silent = true;
-            if (argument.starts_with(kLog)) parsed.logFile = argument.substr(kLog.size());
-            if (argument == kAllUsersSwitch) parsed.scope = InstallScope::AllUsers;
-            if (argument == kCurrentUserSwitch) parsed.scope = InstallScope::CurrentUser;
+            if (argument == kSilent)
+                parsed.silent = true;
+            else if (argument.starts_with(kLog))
+                parsed.logFile = argument.substr(kLog.size());
+            else if (argument == kAllUsersSwitch)
+                parsed.scope = InstallScope::AllUsers;
+            else if (argument == kCurrentUserSwitch)
+                parsed.scope = InstallScope::CurrentUser;
+            else
+                parsed.unknown.push_back(argument);
         },
-        [&](std::string_view rest) { parsed.destination = DestinationOf(rest); });
+        [&](std::string_view, std::string folder) { parsed.destination = std::move(folder); });
     return parsed;
 }
 
@@ -87,7 +105,7 @@ std::string WithAbsoluteLogFile(std::string_view arguments, std::string_view sta
             else
                 result += written;
         },
-        keep);
+        [&](std::string_view written, const std::string&) { result += written; });
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvane {
 
@@ -21,13 +22,17 @@ struct SetupArguments {
     // "/ALLUSERS" or "/CURRENTUSER", the later one when both are given; nothing when
     // neither is.
     std::optional<InstallScope> scope;
+    // Every other argument, without its quotes, in the order given.
+    std::vector<std::string> unknown;
 
     InstallScope Scope() const { return scope.value_or(InstallScope::AllUsers); }
 };
 
-// "/S", "/LOG=FILE", "/ALLUSERS" and "/CURRENTUSER" anywhere, compared exactly; "/D=" takes the
-// rest of the line, blanks included, as it must come last. Anything else is left alone: the
-// start-up protocol's own arguments keep their meaning, and unknown ones change nothing.
+// "/S", "/LOG=FILE", "/ALLUSERS" and "/CURRENTUSER" anywhere, compared exactly, quoted or not;
+// "/D=" takes the rest of the line, blanks included, as it must come last, unless the switch
+// is quoted as a whole ("/D=C:\apps\My App"), when it ends at its closing quote. Anything
+// else is listed as unknown and changes nothing: the start-up protocol's own arguments keep
+// their meaning.
 SetupArguments ParseSetupArguments(std::string_view arguments);
 
 // The same arguments with each relative "/LOG=" file made absolute against `startFolder`,

@@ -7,10 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "package/WideText_win.h"
 #include "package/ExeMod.h"
+#include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "script/PathParts.h"
 #include "ui/Registry_win.h"
 
@@ -66,7 +67,41 @@ bool StartsTarget(IShellLinkW& link, IPersistFile& file, const std::string& link
     return found;
 }
 
+// Writes the link beside `linkPath`, into a file of its own made for it, and gives it that
+// name: whatever held the name is replaced as a name, and nothing it leads to is written.
+void WriteLink(IPersistFile& file, const std::string& linkPath) {
+    RefuseForeignLinkName(linkPath);
+    const std::string staged = StageString(std::string(), linkPath);
+    const HRESULT saved = file.Save(Wide(staged).c_str(), FALSE);
+    if (FAILED(saved) || !MovePath(staged, linkPath, MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = FAILED(saved) ? static_cast<DWORD>(saved) : GetLastError();
+        RemoveFile(staged);
+        SetLastError(error);
+        ThrowFileError("Cannot create file", linkPath);
+    }
+}
+
 }  // namespace
+
+void RefuseForeignLinkName(const std::string& linkPath) {
+    const FileHandle file(OpenPath(
+        linkPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return;
+        SetLastError(error);
+        ThrowFileError("Cannot create file", linkPath);
+    }
+    if (GetFileInformationByHandle(file.Get(), &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        info.nNumberOfLinks == 1)
+        return;
+    throw PlatformError("The link \"" + linkPath +
+                        "\" was not made: its name holds a folder, a link to another place or a "
+                        "second name of another file.");
+}
 
 std::optional<std::string> ShortcutPath(const std::string& target, const std::string& folderKind) {
     const std::optional<std::string> folder = ShellFolder(folderKind);
@@ -97,7 +132,7 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
         // all users beside one for the current user alone: that one stays.
         if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target)) RemoveFile(linkPath);
     } else {
-        file->Save(Wide(linkPath).c_str(), FALSE);
+        WriteLink(*file, linkPath);
     }
 }
 

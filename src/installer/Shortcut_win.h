@@ -12,11 +12,19 @@ namespace kolvane {
 // The link is named after the target's file name with the extension ".lnk" and starts
 // the target with `arguments`; an existing link of that name is replaced. Removing deletes
 // the link only when it starts `target` (compared without regard to case).
-// Throws PlatformError when the shell's link object cannot be had. A folder value that
-// is not there, or a link that cannot be written or deleted, leaves things as they are
-// without a word.
+// The link is written beside its name and renamed over it, never through what holds the
+// name (see RefuseForeignLinkName). Throws PlatformError when the shell's link object cannot
+// be had, or when the link cannot be written ("Cannot create file "<link>". <reason>"). A
+// folder value that is not there, or a link that cannot be deleted, leaves things as they
+// are without a word.
 void UpdateShortcut(const std::string& target, const std::string& arguments,
                     const std::string& folderKind, bool remove);
+
+// Throws PlatformError, naming the link, when `linkPath` holds anything but a plain file
+// of its own: a folder, a link to another place or a second name of another file, which a
+// setup with an administrator's rights would read, or replace in the user's stead. A
+// missing name passes.
+void RefuseForeignLinkName(const std::string& linkPath);
 
 // Where UpdateShortcut puts the link to `target` in the folder `folderKind`; nothing when
 // the user has no such folder.

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
@@ -99,6 +100,20 @@ auto UnlessDamaged(Read&& read) {
     }
 }
 
+// Earlier files that a program still uses cannot go yet: the user hears which stay, and
+// until when.
+void SayWhatStaysAside(const std::vector<InstallTransaction::AsideLeft>& left) {
+    if (left.empty()) return;
+    std::string message =
+        "The installation is complete. These earlier files it replaced are still in use and stay "
+        "for now:";
+    for (const InstallTransaction::AsideLeft& aside : left)
+        message += "\r\n" + aside.path +
+                   (aside.untilRestart ? " (deleted when the computer restarts)"
+                                       : " (delete it once no program uses it)");
+    ShowMessageBox(message, MessageKind::Warning);
+}
+
 }  // namespace
 
 bool TFormInstall::PackedFilesIntact() {
@@ -177,7 +192,7 @@ bool TFormInstall::RunInstallation() {
         UndoInstallation(run, std::string("Error to create Exe. ") + error.what(), failure);
         return false;
     }
-    run.Commit();
+    SayWhatStaysAside(run.Commit());
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
     return true;
 }
@@ -211,7 +226,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
         ImageProgress.Repaint();
         ProgressBar1.SetPosition(position);
     };
-    // Made ready when the first file is written: a package without files makes no folder.
+    // Made ready when the first file is written: a package without files makes no folder,
+    // but its uninstaller goes there all the same.
     bool destinationReady = false;
     try {
         std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
@@ -241,6 +257,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
         }
         // Every file was written; the stream must still end where its sizes say, intact.
         if (packed) UnlessDamaged([&] { packed->Finish(); });
+        if (!destinationReady) CheckDestination(folder, Arguments.Scope());
     } catch (...) {
         showProgress();  // a file that cannot be written stops the run on this page
         throw;
@@ -318,7 +335,12 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
         const std::string target = LinkTarget(State.DestFolder, State.ShortCut);
         for (auto [line, folderKind] : links) {
             if (line->empty()) continue;
-            if (const std::optional<std::string> link = ShortcutPath(target, folderKind)) run.NoteLink(*link);
+            // The earlier link is read for the undo: never through a name another user
+            // pointed elsewhere.
+            if (const std::optional<std::string> link = ShortcutPath(target, folderKind)) {
+                RefuseForeignLinkName(*link);
+                run.NoteLink(*link);
+            }
             UpdateShortcut(target, kLinkArguments, folderKind, false);
         }
     }

@@ -49,9 +49,11 @@ void ComposeBodyIntro(RichEdit& box, const std::string& line) {
 // file of its own. Anyone may have left a link, a folder or a second name of another file
 // there, and an elevated setup writing through it would overwrite what it points at: the
 // copy is then left out, since nothing reads it back. The file is opened without following
-// a link, and judged by the handle that is written.
+// a link, a dangling one included (which a plain CREATE_NEW would follow to create its
+// target), and judged by the handle that is written.
 void WriteScriptCopy(const std::string& script, const std::string& path) {
-    FileHandle file(OpenPath(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+    FileHandle file(OpenPath(path, GENERIC_WRITE, 0, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!file.Valid()) {
         if (GetLastError() != ERROR_FILE_EXISTS) return;
         file = FileHandle(OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));

@@ -146,7 +146,9 @@ NewFile CreateBeside(const std::string& target) {
     const std::string_view name = std::string_view(target).substr(nameStart);
     for (uint64_t number = GetCurrentProcessId();; ++number) {
         std::string staged = target.substr(0, nameStart) + SideName(name, number, "tmp");
-        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        // A link left at the side name, dangling or not, is never followed.
+        FileHandle file(OpenPath(staged, GENERIC_WRITE, 0, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
         if (file.Valid()) return {std::move(file), std::move(staged)};
         if (GetLastError() != ERROR_FILE_EXISTS) ThrowFileError("Cannot create file", target);
     }

@@ -83,9 +83,20 @@ void TFormInstall::RunUninstallation() {
         Close();
         return;
     }
+    // Success only once the entry is gone: one left behind would name an uninstaller that
+    // is no more, so both stay, and the run ends as a registry failure.
+    const std::string self = ExecutablePath();
+    if (!RemoveUninstallEntry(Arguments.Scope(), State.GUID, self) &&
+        HoldsUninstallEntry(Arguments.Scope(), State.GUID, self)) {
+        ShowMessageBox("The entry of " + State.Product +
+                           " in the list of installed programs could not be removed. Run the "
+                           "uninstaller again with an administrator's rights to finish.",
+                       MessageKind::Error);
+        failure_ = exit_codes::kRegistryFailure;
+        Close();
+        return;
+    }
     ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
-    RemoveUninstallEntry(Arguments.Scope(), State.GUID, ExecutablePath());
-
     StartDeleteBatch(ShareWithStartingCopy);
     Close();
 }

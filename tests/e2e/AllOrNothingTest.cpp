@@ -136,6 +136,40 @@ TEST(AllOrNothing, ASilentRunWithAFileInUseUndoesItselfAndEndsWithCode2) {
     EXPECT_NE(logged.find(std::string("Error: ") + kUndone), std::string::npos) << logged;
 }
 
+// An earlier file that cannot be deleted yet (here it is read-only; a running program's
+// file is the usual case) stays beside the new one after the run: the log names it and
+// says until when. The run still succeeds.
+TEST(AllOrNothing, AnEarlierFileThatCannotGoYetIsNamedWithWhenItGoes) {
+    Upgrade upgrade("aside-stays");
+    const std::string log = OnSecondDrive(FreshFolder("aside-stays\\logs")) + "setup.log";
+    constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    const std::string pendingBefore =
+        ValueOf(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
+    ASSERT_TRUE(SetFileAttributesA((upgrade.dest + "c.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(RunUnseen(upgrade.later.path, "/S /LOG=" + log + " /D=" + upgrade.dest), 0u);
+    std::vector<std::string> asides;
+    for (const std::string& name : FilesIn(upgrade.dest))
+        if (name.starts_with(".c.txt.")) asides.push_back(name);
+    ASSERT_EQ(asides.size(), 1u) << ::testing::PrintToString(FilesIn(upgrade.dest));
+    const std::string aside = upgrade.dest + asides[0];
+    EXPECT_EQ(ReadFileBytes(aside), "1.0 of c.txt");
+    EXPECT_EQ(ReadFileBytes(log),
+              "Warning: The installation is complete. These earlier files it replaced are still in "
+              "use and stay for now:\r\n" +
+                  aside + " (deleted when the computer restarts)\r\n");
+    SetFileAttributesA(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(aside.c_str());
+    if (pendingBefore == "(none)") {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueA(key, "PendingFileRenameOperations");
+            RegCloseKey(key);
+        }
+    }
+    upgrade.ExpectLaterVersion();
+}
+
 // A failure after every file is in place, at the uninstaller (as a disk that fills up
 // there would fail it), undoes all six files; the next "Install" has them all again.
 TEST(AllOrNothing, AFailureAtTheUninstallerUndoesEveryFileAndInstallCanBePressedAgain) {

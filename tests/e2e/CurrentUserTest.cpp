@@ -205,6 +205,37 @@ TEST(CurrentUser, SilentlyInstallsAndRemovesInTheUsersOwnPlacesOnly) {
     ExpectSame(after, before);
 }
 
+// An uninstaller removes the entry of its own installation, found in either list by the
+// command that names it, whatever its switch says: double-clicked in its folder, an
+// uninstaller for the user has none, and a tool may pass the wrong one.
+TEST(CurrentUser, AnUninstallerRemovesItsOwnEntryWhicheverSwitchItIsStartedWith) {
+    Project project = LinkedProject();
+    project.format = "";
+    const CompiledSetup setup = MakeSetup("entry-either-list", project);
+    const std::string userDest = UsersPrograms() + "My Product\\";
+    const std::string machineDest = OnSecondDrive(FreshFolder("entry-either-list\\machine"));
+    const struct {
+        const char* installWith;
+        std::string dest;
+        const char* uninstallWith;
+    } cases[] = {
+        {"/S /CURRENTUSER", userDest, "/S"},
+        {"/S /D=", machineDest, "/S /CURRENTUSER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installWith);
+        StartClean();
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, kEntry);
+        const Traces before = Look({c.dest});
+        const std::string installWith =
+            std::string(c.installWith) + (std::string(c.installWith).ends_with("=") ? c.dest : "");
+        ASSERT_EQ(RunUnseen(setup.path, installWith), 0u);
+        EXPECT_EQ(RunUnseen(c.dest + "Uninstall0.exe", c.uninstallWith), 0u);
+        EXPECT_TRUE(UninstallerVanishes(c.dest));
+        ExpectSame(Look({c.dest}), before);
+    }
+}
+
 // The folders of an installation for all users are closed to everyone but administrators
 // (Wine shows that as the lack of an entry for Everyone); the user's own are made as the
 // user's folders are, which the user can write to.

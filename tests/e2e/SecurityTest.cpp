@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,46 @@ TEST(Security, TheScriptCopyIsNeverWrittenThroughASecondNameOrInPlaceOfAFolder) 
     ForgetTestEntry();
 }
 
+// The setup writes its links with an administrator's rights into folders the user's
+// registry names: a name there that the link cannot be written at, or that another file
+// holds a second name of, undoes the run and is never written through.
+TEST(Security, ALinkThatCannotBeWrittenUndoesTheRunAndNothingIsWrittenThroughItsName) {
+    Project project = OneFile();
+    project.shortCut = "App.exe";
+    project.desktop = true;
+    const CompiledSetup setup = MakeSetup("link-name", project);
+    const std::string work = OnSecondDrive(FreshFolder("link-name\\work"));
+    const std::string link = UserShellFolder("Desktop") + "\\app.lnk";
+    WriteFileBytes(work + "victim.txt", "victim");
+    const std::pair<const char*, std::function<bool()>> plants[] = {
+        {"a folder", [&] { return CreateDirectoryA(link.c_str(), nullptr) != FALSE; }},
+        {"a second name",
+         [&] {
+             return CreateHardLinkA(link.c_str(), (work + "victim.txt").c_str(), nullptr) != FALSE;
+         }},
+    };
+    ForgetTestEntry();
+    const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        const std::string dest = OnSecondDrive(FreshFolder("link-name\\dest"));
+        const std::string log = work + "setup.log";
+        DeleteFileA(log.c_str());
+        DeleteFileA(link.c_str());
+        ASSERT_TRUE(plant()) << GetLastError();
+        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 3u);
+        const std::string logged = ReadFileBytes(log);
+        EXPECT_NE(logged.find("The link \"" + link + "\" was not made: "), std::string::npos)
+            << logged;
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+        EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+        EXPECT_EQ(ReadFileBytes(work + "victim.txt"), "victim");
+        RemoveDirectoryA(link.c_str());
+        DeleteFileA(link.c_str());
+    }
+    ForgetTestEntry();
+}
+
 // Wine keeps no access list on a folder: it turns the one a folder is created with into
 // the folder's Unix mode, and reads that back. A folder that other users may read shows
 // an entry for Everyone; one made with the setup's list, which lets only Administrators,
@@ -328,6 +369,8 @@ TEST(Security, WineKeepsNoFolderAccessList_ItsModeShowsTheFoldersTheSetupMakesAr
     ForgetTestEntry();
 }
 
+// A package without files writes only its uninstaller and its entry, and is refused all
+// the same: the destination is checked before anything goes into it.
 TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
     const std::string work = OnSecondDrive(FreshFolder("link-refusal"));
     const std::string drive = work.substr(0, work.find('\\') + 1);
@@ -336,20 +379,29 @@ TEST(Security, ADestinationReachedThroughALinkIsRefusedWithNothingWritten) {
     const DWORD attributes = GetFileAttributesA(link.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         GTEST_SKIP() << "no folder link was prepared for this run (run-e2e.sh makes it)";
-    const CompiledSetup setup = MakeSetup("link-refusal", OneFile());
-    for (const std::string& dest : {link, link + "\\dest"}) {
-        SCOPED_TRACE(dest);
-        const std::string log = work + "setup.log";
-        DeleteFileA(log.c_str());
-        EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
-        EXPECT_EQ(ReadFileBytes(log),
-                  "Error: Setup could not install My Product, and has undone everything it had done: "
-                  "nothing was installed.\r\n\r\nThe folder \"" +
-                      link +
-                      "\" is a link to another place. The setup installs into no "
-                      "folder reached through a link: choose another folder.\r\n");
-        EXPECT_EQ(FilesIn(target), std::vector<std::string>{});
-        EXPECT_EQ(GetFileAttributesA((target + "dest").c_str()), INVALID_FILE_ATTRIBUTES);
+    Project withoutFiles = OneFile();
+    withoutFiles.files.clear();
+    const std::pair<const char*, Project> projects[] = {{"link-refusal", OneFile()},
+                                                        {"link-refusal-empty", withoutFiles}};
+    ForgetTestEntry();
+    const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+    for (const auto& [name, project] : projects) {
+        const CompiledSetup setup = MakeSetup(name, project);
+        for (const std::string& dest : {link, link + "\\dest"}) {
+            SCOPED_TRACE(name + (" " + dest));
+            const std::string log = work + "setup.log";
+            DeleteFileA(log.c_str());
+            EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 2u);
+            EXPECT_EQ(ReadFileBytes(log),
+                      "Error: Setup could not install My Product, and has undone everything it had "
+                      "done: nothing was installed.\r\n\r\nThe folder \"" +
+                          link +
+                          "\" is a link to another place. The setup installs into no "
+                          "folder reached through a link: choose another folder.\r\n");
+            EXPECT_EQ(FilesIn(target), std::vector<std::string>{});
+            EXPECT_EQ(GetFileAttributesA((target + "dest").c_str()), INVALID_FILE_ATTRIBUTES);
+            EXPECT_TRUE(ReadTree(HKEY_LOCAL_MACHINE, kUninstallList) == before);
+        }
     }
     ForgetTestEntry();
 }

@@ -41,6 +41,31 @@ TEST(Silent, InstallsIntoTheGivenFolderAndUninstallsWithoutAWindow) {
     EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kEntry).has_value());
 }
 
+// As tools that start programs from a list of arguments write them: each one that holds a
+// blank quoted as a whole.
+TEST(Silent, SwitchesQuotedAsAWholeAreTakenAndAnUnknownArgumentIsLogged) {
+    const Project project = SixFiles();
+    const CompiledSetup setup = MakeSetup("silent-quoted", project);
+    const std::string dest = OnSecondDrive(FreshFolder("silent-quoted\\My Apps")) + "Demo\\";
+    const std::string log = OnSecondDrive(FreshFolder("silent-quoted\\my logs")) + "setup.log";
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kEntry);
+
+    EXPECT_EQ(RunUnseen(setup.path, "\"/D=" + dest + "\" /S \"/LOG=" + log + "\" /VERYSILENT"), 0u);
+    for (const auto& [name, contents] : project.files)
+        EXPECT_EQ(ReadFileBytes(dest + name), contents) << name;
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation"),
+              dest.substr(0, dest.size() - 1));
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_NE(logged.find("Warning: The argument \"/VERYSILENT\" is unknown and was ignored.\r\n"),
+              std::string::npos)
+        << logged;
+
+    EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S"), 0u);
+    for (int i = 0; i < 200 && !FilesIn(dest).empty(); ++i) Sleep(50);
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kEntry);
+}
+
 TEST(Silent, AFileThatCannotBeWrittenEndsWithItsCodeAndIsNamedInTheLog) {
     const CompiledSetup setup = MakeSetup("silent-locked", SixFiles());
     const std::string dest = OnSecondDrive(FreshFolder("silent-locked\\dest"));

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Elevation_win.h"
@@ -24,6 +29,7 @@ struct Case {
     DWORD promptResult;                // what the stand-in prompt answers
     std::optional<std::string> asked;  // the copy's arguments, when one is asked for
     std::optional<int> exitCode;       // what this process ends with, when it ends
+    std::optional<InstallScope> entryScope = std::nullopt;  // where the uninstaller's entry lies
 };
 
 // The stand-in copy's exit code, handed on when it ran.
@@ -82,12 +88,21 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
          ERROR_SUCCESS, "/D=C:\\x /CURRENTUSER /elevated", kCopyExitCode},
         {"written otherwise", Role::Installer, false, false, quoted + " /currentuser",
          ERROR_SUCCESS, "/currentuser /elevated", kCopyExitCode},
+        // An uninstaller's entry decides over its switches: double-clicked, the user's own
+        // has none; a machine's started with the user's switch still needs the rights.
+        {"uninstaller of the user's entry, no switch", Role::Uninstaller, false, false,
+         "\"C:\\Users\\u\\Demo\\Uninstall0.exe\"", ERROR_SUCCESS, std::nullopt, std::nullopt,
+         InstallScope::CurrentUser},
+        {"uninstaller of the machine's entry, user's switch", Role::Uninstaller, false, false,
+         "C:\\Demo\\Uninstall0.exe /CURRENTUSER", ERROR_SUCCESS, "/CURRENTUSER /elevated",
+         kCopyExitCode, InstallScope::AllUsers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> asked;
         std::string file;
-        const ProcessStart start{c.role, c.isAdministrator, c.ending, kSetup, c.commandLine, ""};
+        const ProcessStart start{c.role, c.isAdministrator, c.ending, kSetup, c.commandLine,
+                                 "",     c.entryScope};
         const std::optional<int> ends = RestartElevatedIfNeeded(
             start,
             [&](const std::string& executable, const std::string& parameters) {
@@ -124,8 +139,9 @@ class ProgramFile : public ByteSource {
 // file, the role marker; the copy with the rights reads the package.
 TEST(Elevation, TheCopyAboutToAskForTheRightsHasReadOnlyItsRoleMarker) {
     const ProgramFile setup("MZA" + std::string(16 << 20, 'p'));
-    const ProcessStart start{RoleOfProgram(setup), false, false, kSetup,
-                             std::string("\"") + kSetup + "\"", ""};
+    const ProcessStart start{
+        RoleOfProgram(setup), false, false, kSetup, std::string("\"") + kSetup + "\"", "",
+        std::nullopt};
     bool asked = false;
     RestartElevatedIfNeeded(
         start,
@@ -158,9 +174,13 @@ TEST(Elevation, TheProgramsArgumentsLeaveOutTheRestartMark) {
 // file the user meant, in the folder the setup was started in.
 TEST(Elevation, TheCopyGetsARelativeLogFileMadeAbsolute) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
-    const ProcessStart start{
-        Role::Installer, false, false, kSetup, quoted + " /S /LOG=logs\\setup.log /D=C:\\My App",
-        "D:\\deploy"};
+    const ProcessStart start{Role::Installer,
+                             false,
+                             false,
+                             kSetup,
+                             quoted + " /S /LOG=logs\\setup.log /D=C:\\My App",
+                             "D:\\deploy",
+                             std::nullopt};
     std::string asked;
     RestartElevatedIfNeeded(
         start,
@@ -180,7 +200,8 @@ TEST(
     Elevation,
     WineNeverRestarts_SoTheSeamShowsTheApplicationStartsWithTheUsersRightsAfterTheElevatedCopyEnds) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
-    const ProcessStart start{Role::Installer, false, false, kSetup, quoted + " /D=C:\\My App", ""};
+    const ProcessStart start{Role::Installer,           false, false,       kSetup,
+                             quoted + " /D=C:\\My App", "",    std::nullopt};
     std::vector<std::string> started;
     bool copyEnded = false;
     const std::optional<int> ends = RestartElevatedIfNeeded(
@@ -217,13 +238,57 @@ TEST(
     EXPECT_FALSE(HandToUnelevatedCopy(quoted + " /elevated:1.x", "C:\\My App\\app.exe"));
 }
 
+// The pipe holds a few thousand bytes; a path of any length must pass while the copy with
+// the rights still runs, which is where it writes. Through the seam, with a real pipe: the
+// stand-in copy writes and ends in the run's own thread, which would block for ever if
+// nothing read meanwhile. A text longer than any path is not handed over.
+TEST(Elevation, APathOfAnyLengthIsHandedOverThroughTheRealPipeWithoutBlocking) {
+    const std::string quoted = std::string("\"") + kSetup + "\"";
+    std::string longPath = "C:\\";
+    while (longPath.size() < 60000)
+        longPath += "\xC3\xA9tage " + std::to_string(longPath.size()) + "\\";
+    longPath += "app.exe";
+    struct Outcome {
+        std::optional<int> ends;
+        bool handed = false;
+        std::vector<std::string> started;
+    };
+    for (const std::string& program : {longPath, std::string(100000, 'a')}) {
+        auto outcome = std::make_shared<std::promise<Outcome>>();
+        std::future<Outcome> done = outcome->get_future();
+        // Left behind, not joined, when it blocks: it owns all it uses.
+        std::thread([outcome, quoted, program] {
+            Outcome result;
+            const ProcessStart start{Role::Installer, false, false,       kSetup,
+                                     quoted,          "",    std::nullopt};
+            result.ends = RestartElevatedIfNeeded(
+                start,
+                [&](const std::string&, const std::string& parameters) {
+                    result.handed = HandToUnelevatedCopy(quoted + " " + parameters, program);
+                    return ElevatedRun{ERROR_SUCCESS, 0};
+                },
+                [&](const std::string& started) { result.started.push_back(started); });
+            outcome->set_value(std::move(result));
+        }).detach();
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << program.size() << " bytes blocked the hand-over";
+        const Outcome result = done.get();
+        EXPECT_EQ(result.ends, 0);
+        const bool anyPath = program == longPath;
+        EXPECT_EQ(result.handed, anyPath) << program.size();
+        EXPECT_EQ(result.started,
+                  anyPath ? std::vector<std::string>{program} : std::vector<std::string>{});
+    }
+}
+
 // The uninstaller started with the rights deletes its own file through a batch that waits
 // until no one holds the writing end of a pipe; the copy the user started runs the same
 // file, so it must hold that end too. Here the stand-in copy shares a pipe's writer with
 // the starting copy (this process) and then ends: the pipe stays open.
 TEST(Elevation, TheCopyWithTheRightsSharesAHandleThatTheStartingCopyHolds) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
-    const ProcessStart start{Role::Uninstaller, false, false, kSetup, quoted + " /S", ""};
+    const ProcessStart start{Role::Uninstaller, false, false,       kSetup,
+                             quoted + " /S",    "",    std::nullopt};
     auto pipeEnded = [](HANDLE reader) { return !PeekNamedPipe(reader, nullptr, 0, nullptr, nullptr, nullptr); };
     RestartElevatedIfNeeded(
         start,

@@ -140,6 +140,20 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     testing_support::RemoveTree(parent);
 }
 
+// What goes into the destination whether or not it exists (the uninstaller of a package
+// without files) is refused as a file would be, and makes no folder.
+TEST(MachineFolder, ACheckRefusesAsThePreparationDoesAndMakesNothing) {
+    const std::string parent = FreshFolder("kolvane-check-test");
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    const auto otherOwner = [](const std::string&) { return FolderOwnerKind::OtherAccount; };
+    EXPECT_THROW(CheckDestination(parent, InstallScope::AllUsers, otherOwner), std::runtime_error);
+    EXPECT_NO_THROW(CheckDestination(parent, InstallScope::CurrentUser, otherOwner));
+    EXPECT_NO_THROW(
+        CheckDestination(parent + "\\made\\deeper", InstallScope::AllUsers, otherOwner));
+    EXPECT_EQ(GetFileAttributesA((parent + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
+    testing_support::RemoveTree(parent);
+}
+
 // An installation for the current user alone runs with the user's rights, into folders the
 // user may change anyway: an existing one is used whoever owns it, and a missing one takes
 // the rights the user's folder above passes on.

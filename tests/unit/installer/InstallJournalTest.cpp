@@ -107,6 +107,17 @@ TEST_F(InstallJournalTest, CommitDeletesOnlyWhatWasKeptAside) {
     EXPECT_TRUE(fs.files.contains("C:\\app\\sub\\new.txt"));
 }
 
+// A packaged file may carry the name an earlier file was set aside under; the one the run
+// installed there stays, and the earlier file, set aside once more, goes.
+TEST_F(InstallJournalTest, CommitNeverDeletesANameTheRunInstalled) {
+    fs.Install(journal, "C:\\app\\.x.2.old", "packaged", 4);
+    EXPECT_EQ(journal.Commit(fs), std::vector<std::string>{});
+    EXPECT_EQ(fs.files, (Files{{"C:\\app\\.x.2.old", "packaged"},
+                               {"C:\\app\\a.txt", "newer a"},
+                               {"C:\\app\\keep.txt", "theirs"},
+                               {"C:\\app\\sub\\new.txt", "new"}}));
+}
+
 TEST_F(InstallJournalTest, WhatCannotBeUndoneIsNamedAndTheRestIsUndoneAllTheSame) {
     fs.stuck = {"C:\\app\\sub\\new.txt"};
     journal.Changed([] { return false; }, "the link");

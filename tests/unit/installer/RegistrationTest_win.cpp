@@ -138,6 +138,36 @@ TEST_F(UninstallEntry, EachKindOfInstallationWritesAndRemovesOnlyItsOwnList) {
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), machine);
 }
 
+// An uninstaller started without its switch finds its entry in either list by the command
+// that names it; the machine's wins when both name it, as asking for rights does no harm.
+TEST_F(UninstallEntry, AnUninstallerFindsItsEntryInEitherListByItsCommand) {
+    EXPECT_EQ(ScopeOfEntryNaming("C:\\U\\Uninstall0.exe"), std::nullopt);
+    WriteUninstallEntry(kUser, kGuid,
+                        Product("Demo 1.0", "\"C:\\U\\Uninstall0.exe\" /CURRENTUSER"));
+    WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "\"C:\\M\\Uninstall0.exe\""));
+    const struct {
+        const char* uninstaller;
+        std::optional<InstallScope> scope;
+    } cases[] = {
+        {"c:\\u\\UNINSTALL0.EXE", kUser},
+        {"C:\\M\\Uninstall0.exe", kMachine},
+        {"C:\\Other\\Uninstall0.exe", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScopeOfEntryNaming(c.uninstaller), c.scope) << c.uninstaller;
+        for (const InstallScope scope : {kMachine, kUser})
+            EXPECT_EQ(HoldsUninstallEntry(scope, kGuid, c.uninstaller), c.scope == scope)
+                << c.uninstaller;
+    }
+    WriteUninstallEntry(kUser, kGuid,
+                        Product("Demo 1.0", "\"C:\\M\\Uninstall0.exe\" /CURRENTUSER"));
+    EXPECT_EQ(ScopeOfEntryNaming("C:\\M\\Uninstall0.exe"), kMachine);
+    EXPECT_TRUE(RemoveUninstallEntry(kMachine, kGuid, "C:\\M\\Uninstall0.exe"));
+    EXPECT_TRUE(RemoveUninstallEntry(kUser, kGuid, "C:\\M\\Uninstall0.exe"));
+    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
+    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kUninstall), userBefore_);
+}
+
 TEST_F(UninstallEntry, RemovalTakesEverythingBelowTheEntryAndOnlyThat) {
     WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
     WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid) + "\\Added\\Later", Strings({{"a", "b"}}));

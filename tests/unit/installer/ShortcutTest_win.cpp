@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -193,6 +194,54 @@ TEST_F(Shortcuts, FolderValueThatIsNotThereGivesNoLinkAndNoError) {
     for (const char* kind : {"Programs", "Desktop", "Startup"})
         EXPECT_TRUE(FilesIn(Folder(kind) + "\\").empty()) << kind;
     EXPECT_EQ(FilesIn(root_ + "\\").size(), 2u);  // the two targets, nothing beside them
+}
+
+// A link that cannot be written is an error the setup undoes, and a name held by anything
+// but a file of its own is never written through: what it leads to stays as it was.
+TEST_F(Shortcuts, ALinkThatCannotBeWrittenOrWhoseNameIsHeldRaisesAndChangesNothing) {
+    const std::string target = Lower(root_ + "\\app.exe");
+    const std::string link = Folder("Desktop") + "\\app.lnk";
+    WriteFile(root_ + "\\victim.txt", "victim");
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string error;
+    } cases[] = {
+        {"a folder", [&] { CreateDirectoryA(link.c_str(), nullptr); },
+         "The link \"" + link + "\" was not made: "},
+        {"a second name",
+         [&] { CreateHardLinkA(link.c_str(), (root_ + "\\victim.txt").c_str(), nullptr); },
+         "The link \"" + link + "\" was not made: "},
+        {"a missing folder",
+         [&] {
+             for (HKEY key : {folders_, userFolders_})
+                 SetString(key, "Desktop", root_ + "\\missing\\Desktop");
+         },
+         "Cannot create file \"" + root_ + "\\missing\\Desktop\\app.lnk\". "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const std::vector<std::string> before = FilesIn(Folder("Desktop") + "\\");
+        try {
+            UpdateShortcut(target, kArguments, "Desktop", false);
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.error, 0), 0u) << error.what();
+        }
+        EXPECT_EQ(FilesIn(Folder("Desktop") + "\\"), before);
+        EXPECT_EQ(FilesIn(root_ + "\\"),
+                  (std::vector<std::string>{"App.exe", "tool", "victim.txt"}));
+        std::string victim(16, '\0');
+        HANDLE file = CreateFileA((root_ + "\\victim.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD got = 0;
+        ReadFile(file, victim.data(), static_cast<DWORD>(victim.size()), &got, nullptr);
+        CloseHandle(file);
+        EXPECT_EQ(victim.substr(0, got), "victim");
+        RemoveDirectoryA(link.c_str());
+        DeleteFileA(link.c_str());
+    }
 }
 
 TEST_F(Shortcuts, LinkObjectThatCannotBeHadRaisesAReadableError) {
