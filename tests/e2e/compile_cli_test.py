@@ -12,8 +12,9 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
+
+from scratch_folder import ScratchFolderTest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "fixtures")
@@ -55,23 +56,15 @@ def uninstaller_of(setup):
     return bytes(kept)
 
 
-class Compile(unittest.TestCase):
+class Compile(ScratchFolderTest):
+    prefix = "kolvane-cli-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="kolvane-cli-")
+        super().setUp()
         os.mkdir(self.path("out"))
         shutil.copy(os.path.join(FIXTURES, "pictures", "setup.ico"), self.path("setup.ico"))
         self.put("a.txt", b"alpha")
         self.put("Cli.txt", script(["a.txt"]))
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def put(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
 
     def run_tool(self, *args, stub=True, executable=None):
         command = [executable or tool(), *args] + (["--stub", PROGRAM] if stub else [])

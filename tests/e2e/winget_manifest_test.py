@@ -8,11 +8,11 @@ Skips (77) without Python's yaml module (python3-yaml)."""
 import hashlib
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+from scratch_folder import ScratchFolderTest
 
 try:
     import yaml
@@ -46,23 +46,15 @@ def script(maker="Maker & Co: \"Q\"", version="1.2", license_file="LICENSE.txt")
     return "".join(line + "\r\n" for line in lines).encode()
 
 
-class WingetManifests(unittest.TestCase):
+class WingetManifests(ScratchFolderTest):
+    prefix = "kolvane-winget-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="kolvane-winget-")
+        super().setUp()
         for folder in ("out", "manifests"):
             os.mkdir(self.path(folder))
         self.put("a.txt", b"alpha")
         self.put("LICENSE.txt", b"\xef\xbb\xbf\r\n  MIT License \r\nCopyright\r\n")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def put(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
 
     def compile(self, *options):
         return subprocess.run([os.path.join(HOST_BUILD, "src", "compiler", "kolvane-compile"), "Cli.txt",
