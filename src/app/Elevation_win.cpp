@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <future>
 #include <string_view>
+#include <utility>
 
 #include "app/ShellRun_win.h"
 #include "installer/ExitCodes.h"
+#include "installer/ProcessAccount_win.h"
 #include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
+#include "package/FileHandle_win.h"
+#include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
 #include "ui/Application_win.h"
 
@@ -91,21 +95,6 @@ bool ForCurrentUser(const ProcessStart& start, std::string_view arguments) {
     return scope == InstallScope::CurrentUser;
 }
 
-bool IsAdministrator() {
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    // When the system cannot tell, go on as the program is: asking could not help.
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
-        return true;
-    // Without elevation an administrator's token holds the group for denying only, and
-    // the check says no.
-    BOOL member = TRUE;
-    if (!CheckTokenMembership(nullptr, administrators, &member)) member = TRUE;
-    FreeSid(administrators);
-    return member;
-}
-
 ElevatedRun StartWithRunAs(const std::string& file, const std::string& parameters) {
     return StartAndWait("runas", file, parameters, SW_SHOWNORMAL);
 }
@@ -147,6 +136,16 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
     return static_cast<int>(run.exitCode);
 }
 
+ElevatedStarter WhileHeld(ElevatedStarter startElevated) {
+    return [startElevated = std::move(startElevated)](const std::string& file,
+                                                      const std::string& parameters) {
+        // Readers only: the shell and the loader read the file, nobody may change it.
+        const FileHandle held(OpenPath(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+        if (!held.Valid()) return ElevatedRun{GetLastError(), 0};
+        return startElevated(file, parameters);
+    };
+}
+
 bool StartedElevated(std::string_view commandLine) {
     return IsElevatedRestart(ArgumentsOf(commandLine));
 }
@@ -176,8 +175,8 @@ bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle) {
     HANDLE starter = OpenProcess(PROCESS_DUP_HANDLE, FALSE, channel->process);
     if (!starter) return false;
     HANDLE held = nullptr;
-    const bool duplicated =
-        DuplicateHandle(GetCurrentProcess(), handle, starter, &held, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    const bool duplicated = DuplicateHandle(GetCurrentProcess(), handle, starter, &held, 0, FALSE,
+                                            DUPLICATE_SAME_ACCESS);
     CloseHandle(starter);
     return duplicated;
 }
@@ -205,12 +204,17 @@ Role RoleOfProgramFile(const std::string& path) {
 std::optional<int> RestartElevatedIfNeeded(Role role, const std::string& startFolder,
                                            std::optional<InstallScope> entryScope) {
     if (!NeedsElevation(role)) return std::nullopt;
-    const ProcessStart start{
-        role,        IsAdministrator(), App().Terminated(), ExecutablePath(), ProcessCommandLine(),
-        startFolder, entryScope};
-    return RestartElevatedIfNeeded(start, StartWithRunAs, [](const std::string& program) {
-        ShellExecuteW(nullptr, nullptr, Wide(program).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    });
+    const ProcessStart start{role,
+                             HasAdministratorRights(),
+                             App().Terminated(),
+                             ExecutablePath(),
+                             ProcessCommandLine(),
+                             startFolder,
+                             entryScope};
+    return RestartElevatedIfNeeded(
+        start, WhileHeld(StartWithRunAs), [](const std::string& program) {
+            ShellExecuteW(nullptr, nullptr, Wide(program).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        });
 }
 
 }  // namespace kolvane

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "installer/ProcessAccount_win.h"
 #include "package/FileHandle_win.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
@@ -34,20 +35,6 @@ std::vector<std::string> FoldersOnTheWay(std::string folder) {
 struct LocalRelease {
     void operator()(void* memory) const { LocalFree(memory); }
 };
-
-// The account whose token this process runs with; empty when the token cannot be read.
-std::vector<BYTE> RunningAccount() {
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
-    const FileHandle token(raw);
-    DWORD size = 0;
-    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> user(size);
-    if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size))
-        return {};
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    return {static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid)};
-}
 
 FolderOwnerKind KindOfOwner(PSID owner) {
     if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return FolderOwnerKind::Administrators;
@@ -98,6 +85,15 @@ void ReadyDestination(const std::string& folder, InstallScope scope, std::vector
     const std::unique_ptr<void, LocalRelease> descriptor(raw);
     SECURITY_ATTRIBUTES protectedFolder{sizeof protectedFolder, raw, FALSE};
     const bool forEveryone = scope == InstallScope::AllUsers;
+    const auto refuseOwner = [&](const std::string& step) {
+        if (const std::optional<std::string> refusal = FolderOwnerRefusal(step, ownerOf(step)))
+            throw PlatformError(*refusal);
+    };
+    // Whoever owns a folder on the way may rename what lies in it, the product's folder
+    // included, and put another in its place; the drive's root too. A root is no link,
+    // whatever Wine says of the Linux folders it shows as drives.
+    if (forEveryone && folder.size() >= 2 && folder[1] == ':')
+        refuseOwner(folder.substr(0, 2) + "\\");
     const std::vector<std::string> folders = FoldersOnTheWay(folder);
     for (const std::string& step : folders) {
         const DWORD attributes = AttributesOf(step);
@@ -115,9 +111,8 @@ void ReadyDestination(const std::string& folder, InstallScope scope, std::vector
                 "The folder \"" + step +
                 "\" is a link to another place. The setup installs into no folder reached "
                 "through a link: choose another folder.");
-        } else if (forEveryone && &step == &folders.back()) {
-            if (const std::optional<std::string> refusal = FolderOwnerRefusal(step, ownerOf(step)))
-                throw PlatformError(*refusal);
+        } else if (forEveryone) {
+            refuseOwner(step);
         }
     }
 }

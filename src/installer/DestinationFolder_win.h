@@ -28,13 +28,15 @@ using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folde
 // Makes `folder` ready for an installation for `scope`, before anything is written into
 // it: refuses, with a PlatformError naming the folder, a destination that is or lies below
 // a link to another place (a junction or a symbolic link). For all users it also refuses
-// an existing destination whose owner, as `ownerOf` reads it, FolderOwnerRefusal refuses,
-// and creates each missing folder on the way with kMachineFolderAccess; a folder that
+// the destination when any existing folder from its drive's root down to itself has an
+// owner, as `ownerOf` reads it, that FolderOwnerRefusal refuses, and creates each missing
+// folder on the way with kMachineFolderAccess; a folder that
 // cannot be created throws "Cannot create folder" with the system's reason. For the
 // current user alone the folders keep the user's own rights: whatever the owner, and
 // missing folders take the rights the folder above passes on. Each folder it makes is
 // added to `made` at once, outermost first, so that a failure further on can undo it.
-void PrepareDestination(const std::string& folder, InstallScope scope, std::vector<std::string>& made,
+void PrepareDestination(const std::string& folder, InstallScope scope,
+                        std::vector<std::string>& made,
                         const FolderOwnerReader& ownerOf = OwnerKindOf);
 
 // Refuses `folder` as PrepareDestination does, and makes no folder: for a run that writes

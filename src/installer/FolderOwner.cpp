@@ -22,4 +22,8 @@ std::optional<std::string> FolderOwnerRefusal(std::string_view folder, FolderOwn
            "own: choose another folder.";
 }
 
+InstallScope FolderRulesScope(InstallScope scope, bool administrator) {
+    return administrator ? InstallScope::AllUsers : scope;
+}
+
 }  // namespace kolvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "installer/SetupArguments.h"
+
 namespace kolvane {
 
 // The owner of an existing folder, as the rule below tells owners apart.
@@ -26,5 +28,11 @@ enum class FolderOwnerKind {
 // Why a per-machine installation refuses the existing `folder` owned by `owner`, in words
 // that name the folder; nothing when the folder may be used.
 std::optional<std::string> FolderOwnerRefusal(std::string_view folder, FolderOwnerKind owner);
+
+// Whose rules make the destination of an installation for `scope` ready. A setup that runs
+// with an administrator's rights (an administrator's own, or the system's in a deployment)
+// installs what administrators will run: it takes the rules of an installation for
+// everyone, whoever it installs for.
+InstallScope FolderRulesScope(InstallScope scope, bool administrator);
 
 }  // namespace kolvane

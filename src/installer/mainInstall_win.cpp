@@ -12,9 +12,11 @@
 
 #include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
+#include "installer/ProcessAccount_win.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
+#include "installer/StartablePath_win.h"
 #include "installer/main.h"
 #include "package/Authenticode.h"
 #include "package/ByteSource.h"
@@ -50,7 +52,9 @@ bool HasSlot(int slot) {
 
 // Whether a walk over the package reaches the slot: every probed one, and those behind
 // them while they follow on.
-bool IsWalkedSlot(int slot) { return slot < sections::kProbedSlots || HasSlot(slot); }
+bool IsWalkedSlot(int slot) {
+    return slot < sections::kProbedSlots || HasSlot(slot);
+}
 
 // The bytes the files take on disk, each counted once however often it was written. Each
 // is asked for by the name it was written under: under Wine a name in another case than the
@@ -229,6 +233,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
     // Made ready when the first file is written: a package without files makes no folder,
     // but its uninstaller goes there all the same.
     bool destinationReady = false;
+    const InstallScope folderRules = FolderRulesScope(Arguments.Scope(), HasAdministratorRights());
     try {
         std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
         for (int slot = 0; IsWalkedSlot(slot); ++slot) {
@@ -237,7 +242,10 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
                 if (IsPlainFileName(name)) {
                     // For the current user alone, a folder is made as the user's folders
                     // are: the machine's access list would lock its owner out of it.
-                    if (!std::exchange(destinationReady, true)) run.MakeFolder(folder, Arguments.Scope());
+                    if (!std::exchange(destinationReady, true)) {
+                        run.MakeFolder(folder, folderRules);
+                        StartablePath(folder, kUninstallerName);  // refused before writing
+                    }
                     InstallPackagedFile(packed, slot, folder + name, run);
                     installedFiles_.push_back(folder + name);
                 } else {
@@ -257,7 +265,10 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
         }
         // Every file was written; the stream must still end where its sizes say, intact.
         if (packed) UnlessDamaged([&] { packed->Finish(); });
-        if (!destinationReady) CheckDestination(folder, Arguments.Scope());
+        if (!destinationReady) {
+            CheckDestination(folder, folderRules);
+            StartablePath(folder, kUninstallerName);
+        }
     } catch (...) {
         showProgress();  // a file that cannot be written stops the run on this page
         throw;
@@ -268,8 +279,10 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
 InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstaller) const {
     InstalledProduct product;
     product.displayName = DisplayName(State.Product, State.Version);
-    product.uninstallCommand = UninstallCommand(uninstaller, Arguments.Scope());
-    product.quietUninstallCommand = QuietUninstallCommand(uninstaller, Arguments.Scope());
+    // The list starts the uninstaller by this path, which may pass through short names.
+    const std::string startable = StartablePath(State.DestFolder, kUninstallerName);
+    product.uninstallCommand = UninstallCommand(startable, Arguments.Scope());
+    product.quietUninstallCommand = QuietUninstallCommand(startable, Arguments.Scope());
     product.version = State.Version;
     product.publisher = State.Manuf;
     product.location = WithoutClosingBackslash(State.DestFolder);
@@ -295,8 +308,7 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
                     : StageFileSection(sections::SlotSection(sections::kFile, slot), target,
                                        create);
             // A file left out of the packed files must travel in its own section.
-            if (staged.empty() && packed && packed->StoredPlain(index))
-                ThrowPackedFilesDamaged();
+            if (staged.empty() && packed && packed->StoredPlain(index)) ThrowPackedFilesDamaged();
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {
@@ -323,7 +335,9 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
         leaveOut("This setup was not entered in the list of installed programs: " +
                  GuidRefusal(State.GUID) + ".");
     const std::pair<const std::string*, const char*> links[] = {
-        {&State.StartMenuLine, "Programs"}, {&State.DesktopLine, "Desktop"}, {&State.QuickLaunchLine, "Startup"}};
+        {&State.StartMenuLine, "Programs"},
+        {&State.DesktopLine, "Desktop"},
+        {&State.QuickLaunchLine, "Startup"}};
     const bool anyLink = std::any_of(std::begin(links), std::end(links),
                                      [](auto link) { return !link.first->empty(); });
     if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut);

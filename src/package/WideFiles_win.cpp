@@ -93,4 +93,13 @@ std::string TempFolderPath() {
     return AskWhole(GetTempPathW);
 }
 
+std::string ShortPathOf(std::string_view path) {
+    const std::wstring wide = WidePath(path);
+    std::string shortPath = AskWhole(
+        [&](DWORD size, wchar_t* buffer) { return GetShortPathNameW(wide.c_str(), buffer, size); });
+    if (shortPath.starts_with("\\\\?\\UNC\\")) return "\\\\" + shortPath.substr(8);
+    if (shortPath.starts_with("\\\\?\\")) return shortPath.substr(4);
+    return shortPath;
+}
+
 }  // namespace kolvane

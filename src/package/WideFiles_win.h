@@ -29,5 +29,8 @@ std::string FullPathOf(std::string_view path);
 std::string ModulePath(HMODULE module = nullptr);
 std::string CurrentFolderPath();
 std::string TempFolderPath();
+// The existing `path` with each name that has a short (8.3) form in that form, and without
+// the "\\?\" prefix that a long path takes on its way in.
+std::string ShortPathOf(std::string_view path);
 
 }  // namespace kolvane

@@ -32,9 +32,9 @@ void StartBatchAfterExit(const std::string& folder,
     startup.hStdError = nothing;
     // By its full path: a bare name is looked for in the current folder first, which is
     // the installation folder. Without delayed expansion, a "!" in a name is a letter.
-    std::wstring command = Wide("\"" + SystemFolder() +
-                                "\\cmd.exe\" /d /v:off /c set /p kolvane_wait= & " +
-                                kDeleteBatchName);
+    std::wstring command =
+        Wide("\"" + SystemFolder() + "\\cmd.exe\" /d /v:off /c set /p kolvane_wait= & " +
+             kDeleteBatchName);
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        Wide(folder).c_str(), &startup, &process)) {
@@ -52,13 +52,8 @@ void StartBatchAfterExit(const std::string& folder,
 // The uninstaller's name as the batch can write it: as it is, or else its short form.
 std::optional<std::string> BatchText(const std::string& uninstaller) {
     if (std::optional<std::string> text = DeleteBatchText(FileNamePart(uninstaller))) return text;
-    const std::wstring wide = WidePath(uninstaller);
-    std::wstring shortPath(wide.size() + 1, L'\0');
-    const DWORD length = GetShortPathNameW(wide.c_str(), shortPath.data(),
-                                           static_cast<DWORD>(shortPath.size()));
-    if (length == 0 || length >= shortPath.size()) return std::nullopt;
-    const std::optional<std::string> shortName = TryNarrow(shortPath.substr(0, length));
-    return shortName ? DeleteBatchText(FileNamePart(*shortName)) : std::nullopt;
+    const std::string shortName = ShortPathOf(uninstaller);
+    return shortName.empty() ? std::nullopt : DeleteBatchText(FileNamePart(shortName));
 }
 
 }  // namespace

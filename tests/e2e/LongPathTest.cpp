@@ -63,7 +63,16 @@ void ExpectRemoved(const std::string& dest) {
     EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kEntry).has_value());
 }
 
-TEST(LongPath, UnattendedInstallAndUninstall) {
+// The program a command of the entry starts, and its arguments.
+std::pair<std::string, std::string> SplitCommand(const std::string& command) {
+    if (!command.starts_with('"')) return {command, ""};
+    const size_t end = command.find('"', 1);
+    return {command.substr(1, end - 1), command.substr(std::min(command.size(), end + 2))};
+}
+
+// The entry's commands name the uninstaller through the folder's short form, which the list
+// of installed programs can start: it is run as the list runs it.
+TEST(LongPath, UnattendedInstallAndUninstallByTheEntrysCommand) {
     const Project project = TwoFiles();
     const CompiledSetup setup = MakeSetup("long-silent", project);
     const DeepFolder dest;
@@ -72,7 +81,17 @@ TEST(LongPath, UnattendedInstallAndUninstall) {
 
     EXPECT_EQ(RunUnseen(setup.path, "/S /D=" + dest.path.substr(0, dest.path.size() - 1)), 0u);
     ExpectInstalled(dest.path, project);
-    EXPECT_EQ(RunUnseen(dest.drive + "Uninstall0.exe", "/S"), 0u);
+    const std::optional<std::string> quiet =
+        RegistryString(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
+    const std::optional<std::string> plain =
+        RegistryString(HKEY_LOCAL_MACHINE, kEntry, "UninstallString");
+    ASSERT_TRUE(quiet && plain);
+    const auto [program, arguments] = SplitCommand(*quiet);
+    EXPECT_EQ(SplitCommand(*plain).first, program);
+    EXPECT_LT(program.size(), size_t{MAX_PATH}) << program;
+    EXPECT_TRUE(program.ends_with("\\Uninstall0.exe")) << program;
+    EXPECT_EQ(arguments, "/S");
+    EXPECT_EQ(RunUnseen(program, arguments), 0u);
     ExpectRemoved(dest.path);
 }
 

@@ -96,6 +96,14 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     EXPECT_EQ(OwnerKindOf(parent + "\\missing"), FolderOwnerKind::Unreadable);
     EXPECT_NO_THROW(PrepareDestination(dest, InstallScope::AllUsers, made));
 
+    // Every folder from the drive's root down is asked about: whoever owns one of them may
+    // rename the destination away and put another in its place.
+    std::vector<std::string> onTheWay = {parent.substr(0, 3)};
+    for (size_t slash = parent.find('\\', 3); slash != std::string::npos;
+         slash = parent.find('\\', slash + 1))
+        onTheWay.push_back(parent.substr(0, slash));
+    onTheWay.push_back(parent);
+    onTheWay.push_back(dest);
     const struct {
         FolderOwnerKind owner;
         bool accepted;
@@ -105,36 +113,39 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
         {FolderOwnerKind::DriveKeepsNoOwners, true}, {FolderOwnerKind::OtherAccount, false},
         {FolderOwnerKind::Unreadable, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.owner));
-        std::vector<std::string> asked;
-        const auto reader = [&](const std::string& folder) {
-            asked.push_back(folder);
-            return c.owner;
-        };
-        if (c.accepted) {
-            EXPECT_NO_THROW(PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader));
-        } else {
-            try {
-                PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader);
-                ADD_FAILURE() << "not refused";
-            } catch (const std::runtime_error& error) {
-                EXPECT_EQ(error.what(), *FolderOwnerRefusal(dest, c.owner));
+    for (const std::string& owned : {onTheWay.front(), parent, dest}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(owned + ", owner " + std::to_string(static_cast<int>(c.owner)));
+            std::vector<std::string> asked;
+            const auto reader = [&](const std::string& folder) {
+                asked.push_back(folder);
+                return folder == owned ? c.owner : FolderOwnerKind::Administrators;
+            };
+            if (c.accepted) {
+                EXPECT_NO_THROW(
+                    PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader));
+                EXPECT_EQ(asked, onTheWay);
+            } else {
+                try {
+                    PrepareDestination(dest + "\\", InstallScope::AllUsers, made, reader);
+                    ADD_FAILURE() << "not refused";
+                } catch (const std::runtime_error& error) {
+                    EXPECT_EQ(error.what(), *FolderOwnerRefusal(owned, c.owner));
+                }
             }
+            EXPECT_EQ(testing_support::FilesIn(dest + "\\"), before);
         }
-        // Only the destination is asked about, and it is left as it was.
-        EXPECT_EQ(asked, std::vector<std::string>{dest});
-        EXPECT_EQ(testing_support::FilesIn(dest + "\\"), before);
     }
 
-    // A destination the run creates has no earlier owner to ask about.
+    // A destination the run creates has no earlier owner to ask about; the folders above it
+    // have.
     const std::string deeper = dest + "\\made\\deeper";
-    bool asked = false;
-    PrepareDestination(deeper, InstallScope::AllUsers, made, [&](const std::string&) {
-        asked = true;
-        return FolderOwnerKind::OtherAccount;
+    std::vector<std::string> asked;
+    PrepareDestination(deeper, InstallScope::AllUsers, made, [&](const std::string& folder) {
+        asked.push_back(folder);
+        return FolderOwnerKind::Administrators;
     });
-    EXPECT_FALSE(asked);
+    EXPECT_EQ(asked, onTheWay);
     EXPECT_NE(GetFileAttributesA(deeper.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(made, (std::vector<std::string>{dest + "\\made", deeper}));
     testing_support::RemoveTree(parent);
@@ -145,11 +156,19 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
 TEST(MachineFolder, ACheckRefusesAsThePreparationDoesAndMakesNothing) {
     const std::string parent = FreshFolder("kolvane-check-test");
     ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
-    const auto otherOwner = [](const std::string&) { return FolderOwnerKind::OtherAccount; };
-    EXPECT_THROW(CheckDestination(parent, InstallScope::AllUsers, otherOwner), std::runtime_error);
-    EXPECT_NO_THROW(CheckDestination(parent, InstallScope::CurrentUser, otherOwner));
-    EXPECT_NO_THROW(
-        CheckDestination(parent + "\\made\\deeper", InstallScope::AllUsers, otherOwner));
+    const auto otherOwnsParent = [&](const std::string& folder) {
+        return folder == parent ? FolderOwnerKind::OtherAccount : FolderOwnerKind::Administrators;
+    };
+    const auto administratorsOwn = [](const std::string&) {
+        return FolderOwnerKind::Administrators;
+    };
+    const std::string deeper = parent + "\\made\\deeper";
+    EXPECT_THROW(CheckDestination(parent, InstallScope::AllUsers, otherOwnsParent),
+                 std::runtime_error);
+    EXPECT_THROW(CheckDestination(deeper, InstallScope::AllUsers, otherOwnsParent),
+                 std::runtime_error);
+    EXPECT_NO_THROW(CheckDestination(parent, InstallScope::CurrentUser, otherOwnsParent));
+    EXPECT_NO_THROW(CheckDestination(deeper, InstallScope::AllUsers, administratorsOwn));
     EXPECT_EQ(GetFileAttributesA((parent + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
     testing_support::RemoveTree(parent);
 }

@@ -30,5 +30,15 @@ TEST(FolderOwner, OnlyAdministratorsTheSystemAndTheRunningAdministratorMayOwnAMa
             << static_cast<int>(c.owner);
 }
 
+// A per-user installation that runs with an administrator's rights (an administrator's,
+// or the system's in a deployment) puts what administrators will run: the rules for all
+// users hold for its folders.
+TEST(FolderOwner, AnInstallationWithAnAdministratorsRightsTakesTheRulesForAllUsers) {
+    EXPECT_EQ(FolderRulesScope(InstallScope::AllUsers, true), InstallScope::AllUsers);
+    EXPECT_EQ(FolderRulesScope(InstallScope::CurrentUser, true), InstallScope::AllUsers);
+    EXPECT_EQ(FolderRulesScope(InstallScope::AllUsers, false), InstallScope::AllUsers);
+    EXPECT_EQ(FolderRulesScope(InstallScope::CurrentUser, false), InstallScope::CurrentUser);
+}
+
 }  // namespace
 }  // namespace kolvane
