@@ -44,6 +44,11 @@ using ElevatedRun = ShellRun;
 
 // Starts `file` with `parameters`, asking for an administrator's rights, and waits for it.
 using ElevatedStarter = std::function<ElevatedRun(const std::string& file, const std::string& parameters)>;
+// `startElevated`, holding `file` from before the prompt until the copy has ended: while
+// the user is asked, no one can rename, delete or write the file the prompt names and put
+// another program at its path. A file that cannot be held so is not started; the run is
+// then the system's error, as for a copy that failed to start.
+ElevatedStarter WhileHeld(ElevatedStarter startElevated);
 // Starts a program with this process's own rights.
 using UserStarter = std::function<void(const std::string& program)>;
 

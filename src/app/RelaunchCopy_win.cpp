@@ -1,12 +1,18 @@
 #include "app/RelaunchCopy_win.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "installer/ProcessAccount_win.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 
 namespace kolvane {
 namespace {
@@ -61,11 +67,38 @@ void WriteNewCopy(const std::string& copy) {
     }
 }
 
+struct LocalRelease {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// Makes `folder` with RelaunchFolderAccess for the running account; false with the
+// system's error when it cannot, ERROR_ALREADY_EXISTS among them.
+bool MakeProtectedFolder(const std::string& folder) {
+    std::vector<BYTE> account = RunningAccount();
+    wchar_t* user = nullptr;
+    if (account.empty() || !ConvertSidToStringSidW(account.data(), &user)) return false;
+    const std::unique_ptr<void, LocalRelease> releaseUser(user);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            Wide(RelaunchFolderAccess(Narrow(user))).c_str(), SDDL_REVISION_1, &descriptor,
+            nullptr))
+        return false;
+    const std::unique_ptr<void, LocalRelease> releaseDescriptor(descriptor);
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+    return MakeFolder(folder, &security);
+}
+
 }  // namespace
 
-HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy) {
+std::string RelaunchFolderAccess(const std::string& user) {
+    return "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")";
+}
+
+HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy,
+                        const FolderOwnerReader& ownerOf) {
     if (SelfImage.Empty()) LoadSelfImage();
-    if (!MakeFolder(folder) && GetLastError() != ERROR_ALREADY_EXISTS)
+    const bool made = MakeProtectedFolder(folder);
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
         ThrowFileError("Cannot create folder", folder);
     // Held without delete sharing, the folder cannot be renamed and a link put in its place.
     HeldCopy held{
@@ -78,6 +111,12 @@ HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy) {
     if (!IsPlain(held.folder, true) || (AttributesOf(folder) & FILE_ATTRIBUTE_REPARSE_POINT))
         throw PlatformError("Cannot create file \"" + copy + "\". \"" + folder +
                             "\" is a link or a file, not a folder.");
+    // Whoever owns the folder may put another program in the copy's place.
+    if (!made && FolderOwnerRefusal(folder, ownerOf(folder)))
+        throw PlatformError(
+            "Cannot create file \"" + copy + "\". The folder \"" + folder +
+            "\" is owned neither by you nor by the administrators: another user could "
+            "change the program in it.");
     held.file = OpenHeld(copy);
     if (held.file.Valid() && HoldsSelfImage(held.file)) return held;
     held.file = FileHandle(INVALID_HANDLE_VALUE);

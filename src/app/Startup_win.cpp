@@ -1,13 +1,14 @@
 #include "app/Startup_win.h"
 
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "app/Elevation_win.h"
 #include "app/RelaunchCopy_win.h"
 #include "app/ShellRun_win.h"
 #include "installer/ExitCodes.h"
@@ -71,16 +72,18 @@ void Start(const std::string& file, const char* arguments = nullptr) {
 
 // A program on a read-only medium runs from a copy on the Windows drive instead, in a
 // folder named like the file, which later starts use again. The copy gets this program's
-// arguments. An unattended run waits for it and ends with its exit code; otherwise this
-// process ends at once. A copy that cannot be made this program's starts nothing: the
-// run says so (in its log when unattended) and ends.
+// arguments. An unattended run waits for it and ends with its exit code, and so does a
+// setup or an uninstaller, whose copy may ask for an administrator's rights: held until
+// it ends, the copy cannot be replaced by another program before the prompt names it.
+// The builder's process ends at once. A copy that cannot be made this program's starts
+// nothing: the run says so (in its log when unattended) and ends.
 std::optional<int> RelaunchFromWritableCopy(const std::string& self, const std::string& arguments,
                                             const SetupArguments& requested) {
     if (!IsReadOnly(self) || ClearReadOnly(self)) return std::nullopt;
     const std::string name(FileNamePart(self));
     const std::string folder = std::string(1, WindowsDrive()) + ":\\" + name;
     const std::string copy = folder + "\\" + name;
-    // Held until the copy has started, and while an unattended run waits for it.
+    // Held until the copy has started, and while this process waits for it.
     std::optional<HeldCopy> held;
     try {
         held = HoldCopyOfSelf(folder, copy);
@@ -89,7 +92,7 @@ std::optional<int> RelaunchFromWritableCopy(const std::string& self, const std::
         return exit_codes::kFileNotWritten;
     }
     App().Terminate();
-    if (requested.silent) {
+    if (requested.silent || RoleOfProgramFile(copy) != Role::Builder) {
         const ShellRun run = StartAndWait("open", copy, arguments, SW_SHOW);
         // A copy that could not be started did nothing: that is no success.
         return run.error == ERROR_SUCCESS ? static_cast<int>(run.exitCode)

@@ -10,8 +10,8 @@ namespace kolvane {
 // the relaunch and self-replacement protocol. It may ask the application to end; the
 // rest of start-up still runs, and the program ends when its message loop starts.
 // A copy relaunched from writable storage gets `arguments`; when `requested` is unattended
-// this process waits for it, and its messages go to the requested log. The result is the
-// exit code to end with at once.
+// or the program is a setup or an uninstaller, this process waits for it, and its messages
+// go to the requested log. The result is the exit code to end with at once.
 std::optional<int> RunStartupProtocol(const std::string& arguments,
                                       const SetupArguments& requested);
 

@@ -109,7 +109,8 @@ TEST(Elevation, SetupAndUninstallerWithoutRightsRestartOnceWithTheSameArguments)
                 EXPECT_FALSE(asked) << "asked twice";
                 file = executable;
                 asked = WithoutChannel(parameters);
-                return ElevatedRun{c.promptResult, c.promptResult == ERROR_SUCCESS ? DWORD{kCopyExitCode} : 0};
+                return ElevatedRun{c.promptResult,
+                                   c.promptResult == ERROR_SUCCESS ? DWORD{kCopyExitCode} : 0};
             },
             [](const std::string& program) { ADD_FAILURE() << "started " << program; });
         EXPECT_EQ(asked, c.asked);
@@ -289,7 +290,9 @@ TEST(Elevation, TheCopyWithTheRightsSharesAHandleThatTheStartingCopyHolds) {
     const std::string quoted = std::string("\"") + kSetup + "\"";
     const ProcessStart start{Role::Uninstaller, false, false,       kSetup,
                              quoted + " /S",    "",    std::nullopt};
-    auto pipeEnded = [](HANDLE reader) { return !PeekNamedPipe(reader, nullptr, 0, nullptr, nullptr, nullptr); };
+    auto pipeEnded = [](HANDLE reader) {
+        return !PeekNamedPipe(reader, nullptr, 0, nullptr, nullptr, nullptr);
+    };
     RestartElevatedIfNeeded(
         start,
         [&](const std::string&, const std::string& parameters) {
@@ -315,6 +318,64 @@ TEST(Elevation, TheCopyWithTheRightsSharesAHandleThatTheStartingCopyHolds) {
     EXPECT_FALSE(ShareWithUnelevatedCopy(quoted, writer));
     CloseHandle(writer);
     CloseHandle(reader);
+}
+
+// From before the prompt until the copy with the rights has ended, the file the prompt
+// names can be read (and so started) but not renamed, deleted or written: no other program
+// can take its place. A file that cannot be held so is not offered to the prompt at all.
+TEST(Elevation, TheProgramFileIsHeldWhileTheRightsAreAskedFor) {
+    char temp[MAX_PATH];
+    const std::string folder(temp, GetTempPathA(MAX_PATH, temp));
+    const std::string program = folder + "kolvane-held-setup.exe";
+    const std::string renamed = folder + "kolvane-held-setup-renamed.exe";
+    DeleteFileA(renamed.c_str());
+    const std::string image = "MZA held image";
+    {
+        const HANDLE file = CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    bool started = false;
+    const ElevatedRun run = WhileHeld([&](const std::string& file, const std::string& parameters) {
+        started = true;
+        EXPECT_EQ(file, program);
+        EXPECT_EQ(parameters, "/S /elevated");
+        EXPECT_FALSE(MoveFileA(program.c_str(), renamed.c_str())) << "renamed";
+        EXPECT_FALSE(DeleteFileA(program.c_str())) << "deleted";
+        EXPECT_EQ(CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << "opened for writing";
+        const HANDLE reader = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "not readable";
+        CloseHandle(reader);
+        return ElevatedRun{ERROR_SUCCESS, 3};
+    })(program, "/S /elevated");
+    EXPECT_TRUE(started);
+    EXPECT_EQ(run.error, DWORD{ERROR_SUCCESS});
+    EXPECT_EQ(run.exitCode, 3u);
+
+    // Written to by someone else meanwhile: the prompt is never shown.
+    const HANDLE writer =
+        CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    started = false;
+    const ElevatedRun refused = WhileHeld([&](const std::string&, const std::string&) {
+        started = true;
+        return ElevatedRun{};
+    })(program, "");
+    CloseHandle(writer);
+    EXPECT_FALSE(started);
+    EXPECT_NE(refused.error, DWORD{ERROR_SUCCESS});
+
+    // Released afterwards: the file is the user's again.
+    EXPECT_TRUE(MoveFileA(program.c_str(), renamed.c_str()));
+    EXPECT_TRUE(DeleteFileA(renamed.c_str()));
 }
 
 }  // namespace
