@@ -238,8 +238,11 @@ TEST(CurrentUser, AnUninstallerRemovesItsOwnEntryWhicheverSwitchItIsStartedWith)
 
 // The folders of an installation for all users are closed to everyone but administrators
 // (Wine shows that as the lack of an entry for Everyone); the user's own are made as the
-// user's folders are, which the user can write to.
-TEST(CurrentUser, IntoAGivenFolderItsFoldersAreMadeAsTheUsersOwn) {
+// user's folders are, which the user can write to, unless the setup runs with an
+// administrator's rights: it then installs what administrators will run, and makes its
+// folders as for all users. Wine gives every program those rights, and the setup has the
+// same as this driver.
+TEST(CurrentUser, IntoAGivenFolderItsFoldersAreMadeAsTheUsersOwnUnlessRunAsAnAdministrator) {
     const CompiledSetup setup = MakeSetup("current-user-folder", LinkedProject());
     const std::string outside = OnSecondDrive(FreshFolder("current-user-folder\\outside"));
     const std::string dest = outside + "made\\deeper\\";
@@ -248,8 +251,9 @@ TEST(CurrentUser, IntoAGivenFolderItsFoldersAreMadeAsTheUsersOwn) {
 
     EXPECT_EQ(RunUnseen(setup.path, "/S /LOG=" + outside + "setup.log /CURRENTUSER /D=" + dest),
               0u);
+    const bool administrator = IsUserAnAdmin();
     for (const std::string& made : {outside + "made", outside + "made\\deeper"})
-        EXPECT_NE(AccessListOf(made).find(";;;WD)"), std::string::npos)
+        EXPECT_EQ(AccessListOf(made).find(";;;WD)") == std::string::npos, administrator)
             << made << ": " << AccessListOf(made);
     ExpectInstalledForTheUser(dest);
     RemoveQuietly(HKEY_CURRENT_USER);
