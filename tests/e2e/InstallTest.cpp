@@ -95,21 +95,19 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     ASSERT_TRUE(FileExists(link));
     const testing_support::LinkInfo info = ReadLink(link);
     // The name the link keeps may differ in case from the file's (Wine lowers it).
-    std::string target = info.target, expected = dest + "app.exe";
-    for (std::string* text : {&target, &expected})
-        for (char& c : *text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(target, expected);
+    EXPECT_EQ(LowerAscii(info.target), LowerAscii(dest + "app.exe"));
     EXPECT_EQ(info.arguments, "Create_Shortcut");
     EXPECT_FALSE(FileExists(UserShellFolder("Programs") + "\\app.lnk"));
     EXPECT_FALSE(FileExists(UserShellFolder("Startup") + "\\app.lnk"));
     DeleteFileA(link.c_str());
 
-    const std::string setupPath = OnSecondDrive(install.setup.path);
+    // The type opens with the installed program, the file the link starts.
+    const std::string program = "\"" + LowerAscii(dest + "App.exe") + "\"";
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo"), (Values{{"", "Acme File"}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\shell\\open\\command"),
-              (Values{{"", "\"" + setupPath + "\" \"%1\""}}));
+              (Values{{"", program + " \"%1\""}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\DefaultIcon"),
-              (Values{{"", "\"" + setupPath + "\",0"}}));
+              (Values{{"", program + ",0"}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, ".doc"), (Values{{"", "FileDemo"}}));
 
     // The uninstaller starts as the uninstaller.

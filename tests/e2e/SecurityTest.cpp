@@ -245,6 +245,26 @@ TEST(Security, AGuidNamingAnotherProgramsEntryLeavesTheWholeUninstallListAsItWas
     EditScript(setup.path, {{std::string("GUID=") + kTestGuid, "GUID=OtherApp"}});
     const std::string dest = OnSecondDrive(FreshFolder("other-guid\\dest"));
     const std::optional<RegistryTree> before = ReadTree(HKEY_LOCAL_MACHINE, kUninstallList);
+// The type's files open with the installed program: a project that names none to install
+// gets no type, and the log says so; the installation itself succeeds.
+TEST(Security, AFileTypeWithoutAProgramToOpenItIsLeftOutAndSaid) {
+    Project project = OneFile();
+    project.format = "*.Kvn";
+    const CompiledSetup setup = MakeSetup("type-without-program", project);
+    const std::string dest = OnSecondDrive(FreshFolder("type-without-program\\dest"));
+    const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
+    const std::string log = dest + "setup.log";
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 0u);
+    EXPECT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "") == before);
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+    EXPECT_NE(ReadFileBytes(log).find("Warning: The file type \"*.Kvn\" was not registered: this "
+                                      "setup names no installed program to open such files."),
+              std::string::npos)
+        << ReadFileBytes(log);
+    ForgetTestEntry();
+}
+
     ASSERT_TRUE(before && before->keys.contains("OtherApp"));
 
     const std::string log = dest + "setup.log";
