@@ -174,6 +174,36 @@ TEST(Install, WithoutFilesFailsAtTheUninstallerAndGoesBackToTheReadyPageWithoutA
     EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
 }
 
+// A file type needs an installed program to open its files: without one it is left out,
+// the user is told so, and the installation goes on to its end.
+TEST(Install, AFileTypeWithoutAProgramIsLeftOutWithAWarning) {
+    Project project;
+    project.destination = "C:\\install-no-opener\\dest";
+    project.files = {{"data.txt", "data"}};
+    project.startMenu = false;
+    project.desktop = false;
+    project.format = "*.Kvn";
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    const std::string dest = OnSecondDrive(FreshFolder("install-no-opener\\dest"));
+    Installation install("install-no-opener", project);
+    install.PressInstall();
+    MessageBoxSeen warning = WaitForMessageBox(install.wizard.process);
+    EXPECT_EQ(warning.caption, "Warning");
+    EXPECT_EQ(warning.text,
+              "The file type \"*.Kvn\" was not registered: this setup names no "
+              "installed program to open such files.");
+    Screenshot(warning.window, "install-file-type-left-out");
+    Press(warning);
+    install.WaitForFinalPage();
+    ASSERT_EQ(install.wizard.Page(), WizardId::Panel6) << install.wizard.process.DescribeWindows();
+    EXPECT_EQ(ReadFileBytes(dest + "data.txt"), "data");
+    EXPECT_FALSE(RegistryValues(HKEY_CLASSES_ROOT, ".kvn").has_value());
+    SendMessageA(install.wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+    install.wizard.Press(WizardId::ButNext);
+    EXPECT_EQ(install.wizard.process.WaitForExit(), 0u);
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
 TEST(Install, FinishStartsTheInstalledProgramWhenAsked) {
     Project project;
     project.destination = "C:\\install-run\\dest";
