@@ -117,6 +117,7 @@ RegistryValue ListValue(const std::vector<std::string>& items) {
             std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t))};
 }
 
+// The open command, whose program tells whose the type is.
 const WrittenKey& OpenCommand(const std::vector<WrittenKey>& keys) {
     return keys[1];
 }
