@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "builder/SetupFiles_win.h"
-#include "package/ExeMod.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
+#include "script/ProjectRules.h"
 #include "ui/Registry_win.h"
 
 namespace kolvane {
 namespace {
 
-// The setup and the uninstaller are 32-bit programs: both address the 64-bit copy of
-// their keys, so that the uninstaller finds the entry the setup wrote.
-constexpr REGSAM kView = KEY_WOW64_64KEY;
+constexpr REGSAM kView = kRegistryView;
 
 // The program an uninstall command starts: the quoted part at its front, or the whole
 // command as older entries wrote it, unquoted.
@@ -38,36 +36,23 @@ bool NamesSameFile(const std::string& first, const std::string& second) {
     return identity && identity == IdentityOf(second);
 }
 
-// The user's own list of installed programs and file types lie below HKEY_CURRENT_USER,
-// which the user may write without an administrator's rights.
-HKEY EntryRoot(InstallScope scope) {
+}  // namespace
+
+// The user's own list lies below HKEY_CURRENT_USER, which the user may write without an
+// administrator's rights.
+HKEY UninstallListRoot(InstallScope scope) {
     return scope == InstallScope::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-struct ClassesKey {
-    HKEY root;
-    std::string prefix;  // joined in front of each key's path
-};
-
-ClassesKey ClassesOf(InstallScope scope) {
-    if (scope == InstallScope::CurrentUser) return {HKEY_CURRENT_USER, "Software\\Classes\\"};
-    return {HKEY_CLASSES_ROOT, ""};
+bool CommandStarts(const std::string& command, const std::string& program) {
+    return NamesSameFile(ProgramOfCommand(command), program);
 }
-
-void WriteDefaultValue(const ClassesKey& classes, const std::string& path,
-                       const std::string& value) {
-    RegistryKey key = RegistryKey::Create(classes.root, classes.prefix + path, KEY_WRITE | kView);
-    key.WriteString("", value);
-    key.Flush();
-}
-
-}  // namespace
 
 bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
                          const InstalledProduct& product) {
     if (!IsRegistryGuid(guid)) return false;
     const RegistryKey uninstall =
-        RegistryKey::Create(EntryRoot(scope), kUninstallKey, KEY_WRITE | kView);
+        RegistryKey::Create(UninstallListRoot(scope), kUninstallKey, KEY_WRITE | kView);
     RegistryKey entry = RegistryKey::Create(uninstall.Handle(), guid, KEY_ALL_ACCESS | kView);
     const std::vector<EntryValue> values = UninstallEntryValues(product);
     for (const EntryValue& value : values) {
@@ -90,22 +75,22 @@ bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
                          const std::string& uninstaller) {
     if (!IsRegistryGuid(guid)) return false;
     const RegistryKey entry = RegistryKey::Open(
-        EntryRoot(scope), std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
+        UninstallListRoot(scope), std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
     if (!entry) return false;
     const std::optional<std::string> command = entry.ReadString("UnInstallString");
-    return command && NamesSameFile(ProgramOfCommand(*command), uninstaller);
+    return command && CommandStarts(*command, uninstaller);
 }
 
 bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,
                           const std::string& uninstaller) {
     return HoldsUninstallEntry(scope, guid, uninstaller) &&
-           DeleteKeyTree(EntryRoot(scope), kUninstallKey, guid, kView);
+           DeleteKeyTree(UninstallListRoot(scope), kUninstallKey, guid, kView);
 }
 
 std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller) {
     for (const InstallScope scope : {InstallScope::AllUsers, InstallScope::CurrentUser}) {
         const RegistryKey list =
-            RegistryKey::Open(EntryRoot(scope), kUninstallKey, KEY_READ | kView);
+            RegistryKey::Open(UninstallListRoot(scope), kUninstallKey, KEY_READ | kView);
         if (!list) continue;
         wchar_t name[256];
         for (DWORD index = 0;; ++index) {
@@ -119,22 +104,6 @@ std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller) {
         }
     }
     return std::nullopt;
-}
-
-void RegisterFileType(InstallScope scope, std::string_view format, const std::string& typeName,
-                      const std::string& description) {
-    if (!IsRegistrableFormat(format) || FileTypeRefusal(format)) return;
-    // Quoted for the shell, which reads the command: the setup's path and the document's
-    // may both hold blanks.
-    const std::string executable = "\"" + ExecutablePath() + "\"";
-    const ClassesKey classes = ClassesOf(scope);
-    WriteDefaultValue(classes, typeName, description);
-    WriteDefaultValue(classes, typeName + "\\shell\\open\\command", executable + " \"%1\"");
-    WriteDefaultValue(classes, typeName + "\\DefaultIcon", executable + ",0");
-
-    // The extension is lower-cased by the system's rules.
-    const std::string extension = LowerCase(format.substr(1));
-    WriteDefaultValue(classes, extension, typeName);
 }
 
 }  // namespace kolvane

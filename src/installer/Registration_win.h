@@ -1,13 +1,12 @@
 #pragma once
-// The installation's traces in the registry: its entry in the system's list of installed
-// programs, and the association of a file type with the setup.
+// The installation's entry in the system's list of installed programs.
+#include <windows.h>
+
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
-#include "script/ProjectRules.h"
 
 namespace kolvane {
 
@@ -15,6 +14,13 @@ namespace kolvane {
 // installation for all users goes; the user's own below HKEY_CURRENT_USER, where one for
 // the current user alone goes. Each installation writes and removes only its own kind's.
 inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// The root of the scope's list: HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
+HKEY UninstallListRoot(InstallScope scope);
+
+// The setup and the uninstaller are 32-bit programs: both address the 64-bit copy of
+// their keys, so that the uninstaller finds what the setup wrote.
+inline constexpr REGSAM kRegistryView = KEY_WOW64_64KEY;
 
 // Writes the entry `guid` below the scope's Uninstall key with the values of
 // UninstallEntryValues(product). An existing entry of that name keeps none of its values:
@@ -42,13 +48,9 @@ bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
 // so finds an installation for the current user alone.
 std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller);
 
-// Associates the extension of `format` (such as "*.Doc", giving ".doc") with the type
-// `typeName`, described by `description`, opened and shown with the running executable:
-// for all users in HKEY_CLASSES_ROOT, for the current user in its Software\Classes.
-// Writes nothing when IsRegistrableFormat refuses `format` or FileTypeRefusal names a
-// reason. Throws PlatformError when the registry refuses a key or a value; the keys
-// written before stay.
-void RegisterFileType(InstallScope scope, std::string_view format, const std::string& typeName,
-                      const std::string& description);
+// Whether `command`, a command line or an icon location as the registry keeps them,
+// starts `program`: its quoted front part, or the whole of it when it is not quoted, names
+// the same file as `program` (without regard to case, or by the file's identity).
+bool CommandStarts(const std::string& command, const std::string& program);
 
 }  // namespace kolvane

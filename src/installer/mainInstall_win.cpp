@@ -12,6 +12,7 @@
 
 #include "installer/DestinationFolder_win.h"
 #include "installer/ExitCodes.h"
+#include "installer/FileType_win.h"
 #include "installer/ProcessAccount_win.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
@@ -330,8 +331,9 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
         ShowMessageBox(what, MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
     };
-    if (!WriteUninstallEntry(Arguments.Scope(), State.GUID, DescribeInstallation(uninstaller)) &&
-        !State.GUID.empty())
+    const bool entryWritten =
+        WriteUninstallEntry(Arguments.Scope(), State.GUID, DescribeInstallation(uninstaller));
+    if (!entryWritten && !State.GUID.empty())
         leaveOut("This setup was not entered in the list of installed programs: " +
                  GuidRefusal(State.GUID) + ".");
     const std::pair<const std::string*, const char*> links[] = {
@@ -358,11 +360,26 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
             UpdateShortcut(target, kLinkArguments, folderKind, false);
         }
     }
-    if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format))
+    if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format)) {
         leaveOut("The file type was not registered: " + *refusal + ".");
-    else if (IsRegistrableFormat(State.Format))
-        RegisterFileType(Arguments.Scope(), State.Format, "File" + State.Product,
-                         State.Manuf + " File");
+    } else if (IsRegistrableFormat(State.Format)) {
+        // Said, but no failure: the product itself is installed whole.
+        const std::string notRegistered =
+            "The file type \"" + State.Format + "\" was not registered: ";
+        const std::optional<FileType> type =
+            ProjectFileType(State, State.DestFolder, Arguments.Scope());
+        if (!type || !FileExists(type->program))
+            ShowMessageBox(
+                notRegistered + "this setup names no installed program to open such files.",
+                MessageKind::Warning);
+        else if (!entryWritten)
+            ShowMessageBox(notRegistered +
+                               "this setup makes no entry in the list of installed programs, so "
+                               "uninstalling could not give the file type back.",
+                           MessageKind::Warning);
+        else
+            RegisterFileType(*type, State.GUID);
+    }
 }
 
 void TFormInstall::StartInstalledApplication() {

@@ -165,6 +165,38 @@ std::optional<std::string> RegistryKey::ReadString(const std::string& name) cons
     return TryNarrow(data.c_str());
 }
 
+std::optional<RegistryValue> RegistryKey::ReadValue(const std::string& name) const {
+    const std::wstring wideName = Wide(name);
+    RegistryValue value;
+    DWORD size = 0;
+    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &value.type, nullptr, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    value.bytes.resize(size);
+    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &value.type,
+                         reinterpret_cast<BYTE*>(value.bytes.data()), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.bytes.resize(size);
+    return value;
+}
+
+void RegistryKey::WriteValue(const std::string& name, const RegistryValue& value) {
+    WriteValue(name, value.type, value.bytes.data(), value.bytes.size());
+}
+
+bool RegistryKey::IsEmpty() const {
+    DWORD subkeys = 0, values = 0;
+    return RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
+
+bool DeleteEmptyKey(HKEY root, const std::string& path, REGSAM view) {
+    const RegistryKey key = RegistryKey::Open(root, path, KEY_QUERY_VALUE | view);
+    return key && key.IsEmpty() &&
+           RegDeleteKeyExW(root, Wide(path).c_str(), view, 0) == ERROR_SUCCESS;
+}
+
 bool DeleteKeyTree(HKEY root, const std::string& parent, const std::string& name, REGSAM view) {
     return DeleteKeyAt(root, parent + "\\" + name, view);
 }

@@ -12,6 +12,13 @@
 
 namespace kolvane {
 
+// A value as the registry keeps it: its type and its bytes.
+struct RegistryValue {
+    DWORD type = REG_NONE;
+    std::string bytes;
+    bool operator==(const RegistryValue&) const = default;
+};
+
 class RegistryKey {
   public:
     // Opens `path` below `root`, creating it and its missing parents; throws
@@ -44,6 +51,12 @@ class RegistryKey {
     std::vector<std::string> ValueNames() const;
     // Nothing when the value is missing or is not a plain string (REG_SZ).
     std::optional<std::string> ReadString(const std::string& name) const;
+    // Any value, as it is kept; nothing when it is missing or cannot be read.
+    std::optional<RegistryValue> ReadValue(const std::string& name) const;
+    // Writes a value of any type, as ReadValue gave it.
+    void WriteValue(const std::string& name, const RegistryValue& value);
+    // Whether the key holds neither values nor subkeys.
+    bool IsEmpty() const;
     // Commits the key's changes to disk now rather than when the system gets to it.
     void Flush() { RegFlushKey(key_); }
 
@@ -76,5 +89,9 @@ class RegistryChangeRecorder {
 // registry view `view` (0, KEY_WOW64_64KEY or KEY_WOW64_32KEY). False when it was not
 // there or could not be deleted.
 bool DeleteKeyTree(HKEY root, const std::string& parent, const std::string& name, REGSAM view);
+
+// Deletes the key `path` below `root` in the view `view` when it holds nothing; a key with
+// values or subkeys stays. False when it stayed or was not there.
+bool DeleteEmptyKey(HKEY root, const std::string& path, REGSAM view);
 
 }  // namespace kolvane

@@ -7,6 +7,7 @@
 
 #include "builder/Create.h"
 #include "installer/ExitCodes.h"
+#include "installer/FileType_win.h"
 #include "installer/ProgressPace.h"
 #include "installer/Registration_win.h"
 #include "installer/Shortcut_win.h"
@@ -55,6 +56,15 @@ void TFormInstall::RunUninstallation() {
         const std::string target = LinkTarget(folder, State.ShortCut);
         for (const char* folderKind : {"Programs", "Desktop", "Startup"})
             UpdateShortcut(target, "Create_Shortcut", folderKind, true);
+    }
+    // The file type goes too, while its program is still there to tell it by.
+    if (const std::optional<FileType> type = ProjectFileType(State, folder, Arguments.Scope());
+        type && !RemoveFileType(*type, State.GUID, ExecutablePath())) {
+        ShowMessageBox("The file type \"" + State.Format +
+                           "\" could not be given back as it was before " + State.Product +
+                           " was installed.",
+                       MessageKind::Warning);
+        failure_ = exit_codes::kRegistryFailure;
     }
     // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
     // message, and at the end, as it is.

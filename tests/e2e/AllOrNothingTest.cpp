@@ -218,7 +218,8 @@ TEST(AllOrNothing, ARegistryFailureUndoesTheEntryTheLinksTheFileTypeAndEveryFile
     LaterWizard wizard(upgrade);
     MessageBoxSeen undone = wizard.PressInstall();
     EXPECT_TRUE(undone.text.starts_with(std::string(kUndone) +
-                                        "\r\n\r\nError to create Exe. Failed to create key ."))
+                                        "\r\n\r\nError to create Exe. Failed to create key "
+                                        "Software\\Classes\\."))
         << undone.text;
     Press(undone);
     wizard.WaitForPage(WizardId::Panel4);

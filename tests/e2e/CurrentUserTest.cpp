@@ -44,8 +44,7 @@ struct Traces {
 
 // The user's list of installed programs is created by the first installation for the user
 // and stays, as the machine's does; the tests begin with it there.
-// Neither the entry nor the file type of an earlier test (its uninstaller leaves the type)
-// are there.
+// Neither the entry nor the file type of an earlier test are there.
 void StartClean() {
     DeleteRegistryKey(HKEY_CURRENT_USER, kEntry);
     HKEY key = nullptr;
@@ -89,20 +88,14 @@ void ExpectSame(const Traces& after, const Traces& before) {
     EXPECT_EQ(after.folders, before.folders);
 }
 
-// The file type stays after uninstalling, as it does for all users: it is taken out of
-// the comparison once it was found where it belongs.
-void ExpectTypeAndForgetIt(Traces& traces, const std::string& setup) {
-    ASSERT_TRUE(traces.userClasses.has_value());
-    auto& keys = traces.userClasses->keys;
-    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, std::string("Software\\Classes\\") + kTypeName, ""),
-              "My Company File");
-    EXPECT_EQ(RegistryString(
-                  HKEY_CURRENT_USER,
-                  std::string("Software\\Classes\\") + kTypeName + "\\shell\\open\\command", ""),
-              "\"" + setup + "\" \"%1\"");
-    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, "Software\\Classes\\.kvu", ""), kTypeName);
-    keys.erase(kTypeName);
-    keys.erase(".kvu");
+// The type opens with the installed program, and only in the user's own classes.
+void ExpectTypeOpensWith(const std::string& program) {
+    const std::string classes = "Software\\Classes\\";
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, classes + kTypeName, ""), "My Company File");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, classes + kTypeName + "\\shell\\open\\command", ""),
+              "\"" + LowerAscii(program) + "\" \"%1\"");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, classes + ".kvu", ""), kTypeName);
+    EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, classes + ".kvu", "").has_value());
 }
 
 Project LinkedProject() {
@@ -113,11 +106,6 @@ Project LinkedProject() {
     project.desktop = true;
     project.format = "*.Kvu";
     return project;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // What an installation for the current user left: its entry below HKEY_CURRENT_USER only,
@@ -133,8 +121,8 @@ void ExpectInstalledForTheUser(const std::string& dest) {
     EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName").has_value());
     EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"App.exe", "Uninstall0.exe", "readme.txt"}));
     for (const char* folder : {"Programs", "Desktop"})
-        EXPECT_EQ(Lower(ReadLink(UserShellFolder(folder) + "\\app.lnk").target),
-                  Lower(dest + "App.exe"))
+        EXPECT_EQ(LowerAscii(ReadLink(UserShellFolder(folder) + "\\app.lnk").target),
+                  LowerAscii(dest + "App.exe"))
             << folder;
 }
 
@@ -177,6 +165,7 @@ TEST(CurrentUser, TheWizardInstallsAndRemovesInTheUsersOwnPlacesOnly) {
         EXPECT_EQ(wizard.process.WaitForExit(), 0u);
     }
     ExpectInstalledForTheUser(dest);
+    ExpectTypeOpensWith(dest + "App.exe");
 
     // As the list of installed programs starts it.
     const std::optional<std::string> command =
@@ -185,9 +174,7 @@ TEST(CurrentUser, TheWizardInstallsAndRemovesInTheUsersOwnPlacesOnly) {
     Wizard uninstaller(CommandLine{*command});
     EXPECT_EQ(ConfirmUninstall(uninstaller), std::vector<std::string>{"Uninstall Successful."});
     EXPECT_TRUE(UninstallerVanishes(dest));
-    Traces after = Look({dest});
-    ExpectTypeAndForgetIt(after, OnSecondDrive(setup.path));
-    ExpectSame(after, before);
+    ExpectSame(Look({dest}), before);
 }
 
 TEST(CurrentUser, SilentlyInstallsAndRemovesInTheUsersOwnPlacesOnly) {
@@ -198,11 +185,10 @@ TEST(CurrentUser, SilentlyInstallsAndRemovesInTheUsersOwnPlacesOnly) {
 
     EXPECT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
     ExpectInstalledForTheUser(dest);
+    ExpectTypeOpensWith(dest + "App.exe");
     RemoveQuietly(HKEY_CURRENT_USER);
     EXPECT_TRUE(UninstallerVanishes(dest));
-    Traces after = Look({dest});
-    ExpectTypeAndForgetIt(after, setup.path);
-    ExpectSame(after, before);
+    ExpectSame(Look({dest}), before);
 }
 
 // An uninstaller removes the entry of its own installation, found in either list by the

@@ -665,6 +665,12 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(H
     return values;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return std::nullopt;

@@ -140,6 +140,9 @@ std::string OnSecondDrive(const std::string& path);
 
 // What a shell link starts, read back through the shell's link object.
 testing_support::LinkInfo ReadLink(const std::string& path);
+// The text with its ASCII letters in lower case, as links and file types name the
+// installed program.
+std::string LowerAscii(std::string text);
 // The user's shell folder of that "Shell Folders" value, such as "Desktop".
 std::string UserShellFolder(const std::string& name);
 using testing_support::FilesIn;

@@ -95,21 +95,19 @@ TEST(Install, PutsEveryFileTheUninstallerTheEntryTheLinkAndTheFileType) {
     ASSERT_TRUE(FileExists(link));
     const testing_support::LinkInfo info = ReadLink(link);
     // The name the link keeps may differ in case from the file's (Wine lowers it).
-    std::string target = info.target, expected = dest + "app.exe";
-    for (std::string* text : {&target, &expected})
-        for (char& c : *text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(target, expected);
+    EXPECT_EQ(LowerAscii(info.target), LowerAscii(dest + "app.exe"));
     EXPECT_EQ(info.arguments, "Create_Shortcut");
     EXPECT_FALSE(FileExists(UserShellFolder("Programs") + "\\app.lnk"));
     EXPECT_FALSE(FileExists(UserShellFolder("Startup") + "\\app.lnk"));
     DeleteFileA(link.c_str());
 
-    const std::string setupPath = OnSecondDrive(install.setup.path);
+    // The type opens with the installed program, the file the link starts.
+    const std::string program = "\"" + LowerAscii(dest + "App.exe") + "\"";
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo"), (Values{{"", "Acme File"}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\shell\\open\\command"),
-              (Values{{"", "\"" + setupPath + "\" \"%1\""}}));
+              (Values{{"", program + " \"%1\""}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, "FileDemo\\DefaultIcon"),
-              (Values{{"", "\"" + setupPath + "\",0"}}));
+              (Values{{"", program + ",0"}}));
     EXPECT_EQ(RegistryValues(HKEY_CLASSES_ROOT, ".doc"), (Values{{"", "FileDemo"}}));
 
     // The uninstaller starts as the uninstaller.
@@ -174,6 +172,36 @@ TEST(Install, WithoutFilesFailsAtTheUninstallerAndGoesBackToTheReadyPageWithoutA
     install.wizard.WaitForPage(WizardId::Panel4);
     EXPECT_EQ(install.wizard.Page(), WizardId::Panel4);
     EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
+}
+
+// A file type needs an installed program to open its files: without one it is left out,
+// the user is told so, and the installation goes on to its end.
+TEST(Install, AFileTypeWithoutAProgramIsLeftOutWithAWarning) {
+    Project project;
+    project.destination = "C:\\install-no-opener\\dest";
+    project.files = {{"data.txt", "data"}};
+    project.startMenu = false;
+    project.desktop = false;
+    project.format = "*.Kvn";
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+    const std::string dest = OnSecondDrive(FreshFolder("install-no-opener\\dest"));
+    Installation install("install-no-opener", project);
+    install.PressInstall();
+    MessageBoxSeen warning = WaitForMessageBox(install.wizard.process);
+    EXPECT_EQ(warning.caption, "Warning");
+    EXPECT_EQ(warning.text,
+              "The file type \"*.Kvn\" was not registered: this setup names no "
+              "installed program to open such files.");
+    Screenshot(warning.window, "install-file-type-left-out");
+    Press(warning);
+    install.WaitForFinalPage();
+    ASSERT_EQ(install.wizard.Page(), WizardId::Panel6) << install.wizard.process.DescribeWindows();
+    EXPECT_EQ(ReadFileBytes(dest + "data.txt"), "data");
+    EXPECT_FALSE(RegistryValues(HKEY_CLASSES_ROOT, ".kvn").has_value());
+    SendMessageA(install.wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+    install.wizard.Press(WizardId::ButNext);
+    EXPECT_EQ(install.wizard.process.WaitForExit(), 0u);
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 
 TEST(Install, FinishStartsTheInstalledProgramWhenAsked) {

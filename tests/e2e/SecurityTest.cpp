@@ -89,6 +89,19 @@ void PlantLibraryIn(const std::string& folder) {
     WriteFileBytes(folder + "riched20.dll", ReadFileBytes(KOLVANE_PLANTED_LIBRARY));
 }
 
+// The control: a program of the same file name, in a folder of its own beside a planted
+// copy, that loads the library by its bare name under the same override, loads the planted
+// copy. Without it an override Wine does not apply would let the test pass whatever the
+// program's search order.
+void ExpectABareNameLoadTakesThePlantedLibrary(const std::string& programName) {
+    const std::string folder =
+        FreshFolder("planted-control\\" + programName.substr(0, programName.find('.')));
+    PlantLibraryIn(folder);
+    WriteFileBytes(folder + programName, ReadFileBytes(KOLVANE_BARE_NAME_LOADER));
+    EXPECT_EQ(RunToEnd(folder + programName, ""), 0u) << programName;
+    EXPECT_TRUE(FileExists(folder + kLoadedMarker)) << programName;
+}
+
 // Wine has no protected list of system libraries, so a program that searched its own
 // folder first would load the planted one here, as Windows would for a library not on
 // that list.
@@ -97,6 +110,7 @@ TEST(Security, ALibraryPlantedBesideTheBuilderTheSetupOrTheUninstallerIsNeverLoa
     PlantLibraryIn(builderFolder);
     {
         NativeFirst nativeFirst("kolvane.exe");
+        ExpectABareNameLoadTakesThePlantedLibrary("kolvane.exe");
         Builder builder(builderFolder);
         Sync(builder.window);
     }
@@ -108,6 +122,7 @@ TEST(Security, ALibraryPlantedBesideTheBuilderTheSetupOrTheUninstallerIsNeverLoa
     PlantLibraryIn(setupFolder);
     {
         NativeFirst nativeFirst("My Product.exe");
+        ExpectABareNameLoadTakesThePlantedLibrary("My Product.exe");
         EXPECT_EQ(RunToEnd(setup.path, "/S /D=" + dest), 0u);
     }
     EXPECT_FALSE(FileExists(setupFolder + kLoadedMarker)) << "the setup";
@@ -116,6 +131,7 @@ TEST(Security, ALibraryPlantedBesideTheBuilderTheSetupOrTheUninstallerIsNeverLoa
     PlantLibraryIn(dest);
     {
         NativeFirst nativeFirst("Uninstall0.exe");
+        ExpectABareNameLoadTakesThePlantedLibrary("Uninstall0.exe");
         EXPECT_EQ(RunToEnd(dest + "Uninstall0.exe", "/S"), 0u);
     }
     EXPECT_FALSE(FileExists(dest + kLoadedMarker)) << "the uninstaller";
@@ -226,6 +242,26 @@ TEST(Security, AFileTypeOfWindowsOrReachingIntoAnotherKeyLeavesTheWholeClassesTr
             std::string::npos)
             << ReadFileBytes(log);
     }
+    ForgetTestEntry();
+}
+
+// The type's files open with the installed program: a project that names none to install
+// gets no type, and the log says so; the installation itself succeeds.
+TEST(Security, AFileTypeWithoutAProgramToOpenItIsLeftOutAndSaid) {
+    Project project = OneFile();
+    project.format = "*.Kvn";
+    const CompiledSetup setup = MakeSetup("type-without-program", project);
+    const std::string dest = OnSecondDrive(FreshFolder("type-without-program\\dest"));
+    const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
+    const std::string log = dest + "setup.log";
+
+    EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 0u);
+    EXPECT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "") == before);
+    EXPECT_EQ(ReadFileBytes(dest + "App.exe"), "app");
+    EXPECT_NE(ReadFileBytes(log).find("Warning: The file type \"*.Kvn\" was not registered: this "
+                                      "setup names no installed program to open such files."),
+              std::string::npos)
+        << ReadFileBytes(log);
     ForgetTestEntry();
 }
 

@@ -4,9 +4,11 @@
 
 #include "BuilderSession.h"
 #include "Driver.h"
+#include "MachineState.h"
 #include "SetupMaker.h"
 #include "WizardSession.h"
 #include "builder/CreateIds.h"
+#include "support/RegistryTree_win.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -215,6 +217,40 @@ TEST(Uninstall, TheElevatedCopysBatchWaitsForTheCopyThatStartedIt) {
     EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
     EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
     EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+}
+
+// The file type goes with the installation: an extension another program had comes back
+// byte for byte, one that nobody had goes, and the machine is as it was before.
+TEST(Uninstall, GivesTheFileTypeBackAsItWasOrRemovesIt) {
+    Project project = ThreeFiles("C:\\uninstall-type\\dest");
+    project.files.push_back({"App.exe", "MZ app"});
+    project.shortCut = "App.exe";
+    project.format = "*.Kvt";
+    const CompiledSetup setup = MakeSetup("uninstall-type", project);
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-type\\dest"));
+    const std::string classes = "Software\\Classes\\";
+    // Not a plain string, with values and a key besides its default.
+    testing_support::RegistryTree earlier;
+    earlier.values[""] = {REG_EXPAND_SZ, std::string("OtherType\0", 10)};
+    earlier.values["Content Type"] = {REG_SZ, std::string("text/x\0", 7)};
+    earlier.keys["OpenWithProgids"].values["OtherType"] = {REG_NONE, ""};
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an extension of another program" : "a new extension");
+        for (const char* key : {"FileMy Product", ".kvt"})
+            DeleteRegistryKey(HKEY_LOCAL_MACHINE, classes + key);
+        if (existed) testing_support::WriteTree(HKEY_LOCAL_MACHINE, classes + ".kvt", earlier);
+        const MachineState before = ReadMachineState(dest);
+
+        ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + dest), 0u);
+        EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, ".kvt", ""), "FileMy Product");
+        EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, "FileMy Product\\shell\\open\\command", ""),
+                  "\"" + LowerAscii(dest + "App.exe") + "\" \"%1\"");
+        EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S"), 0u);
+        EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+        EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+        EXPECT_EQ(Differences(before, ReadMachineState(dest)), std::vector<std::string>{});
+    }
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, classes + ".kvt");
 }
 
 TEST(Uninstall, LeavesNoUninstallerBehindTimeAfterTime) {

@@ -22,6 +22,14 @@ struct RegistryTree {
     bool operator==(const RegistryTree&) const = default;
 };
 
+// A key holding only these string values (REG_SZ, with their closing NUL, as ReadTree
+// gives them), by name.
+inline RegistryTree Strings(const std::map<std::string, std::string>& values) {
+    RegistryTree tree;
+    for (const auto& [name, text] : values) tree.values[name] = {REG_SZ, text + '\0'};
+    return tree;
+}
+
 // Failures show the tree as text: one line per value, subkeys indented.
 inline void PrintTo(const RegistryTree& tree, std::ostream* out, const std::string& indent = "\n") {
     for (const auto& [name, value] : tree.values) {

@@ -1,9 +1,8 @@
-// The uninstall entry and the file-type association, read back key by key and value by
-// value, with the registry around them compared before and after.
+// The uninstall entry, read back key by key and value by value, with the registry around
+// it compared before and after.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include "installer/Registration_win.h"
 #include "support/RegistryTree_win.h"
-#include "ui/Registry_win.h"
 
 namespace kolvane {
 namespace {
@@ -20,6 +18,7 @@ namespace {
 using testing_support::ReadTree;
 using testing_support::RegistryTree;
 using testing_support::RestoreTree;
+using testing_support::Strings;
 using testing_support::WriteTree;
 
 constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -28,12 +27,6 @@ constexpr InstallScope kMachine = InstallScope::AllUsers;
 constexpr InstallScope kUser = InstallScope::CurrentUser;
 // Another program's entry, which nothing here may touch.
 constexpr char kOtherEntry[] = "{5E0C7A1B-3D2F-4B6A-9C81-0F4E2D7B9A11}";
-
-RegistryTree Strings(std::map<std::string, std::string> values) {
-    RegistryTree tree;
-    for (auto& [name, text] : values) tree.values[name] = {REG_SZ, text + '\0'};
-    return tree;
-}
 
 std::string EntryPath(const std::string& keyName) {
     return std::string(kUninstall) + "\\" + keyName;
@@ -217,107 +210,6 @@ TEST_F(UninstallEntry, OnlyARegistryGuidNamesAnEntry) {
         EXPECT_FALSE(RemoveUninstallEntry(kMachine, keyName, "x.exe"));
         EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), before_);
     }
-}
-
-// The type's keys in both places a type is registered: the machine's classes (which
-// HKEY_CLASSES_ROOT writes to when the user has none of that name) and the user's own.
-constexpr char kClasses[] = "Software\\Classes\\";
-
-class FileType : public testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* key : {"FileDemo", ".doc"}) {
-            saved_.push_back({HKEY_LOCAL_MACHINE, kClasses + std::string(key), {}});
-            saved_.push_back({HKEY_CURRENT_USER, kClasses + std::string(key), {}});
-        }
-        for (Saved& saved : saved_) {
-            saved.tree = ReadTree(saved.root, saved.path);
-            RestoreTree(saved.root, saved.path, std::nullopt);
-        }
-    }
-    void TearDown() override {
-        for (const Saved& saved : saved_) RestoreTree(saved.root, saved.path, saved.tree);
-    }
-
-    struct Saved {
-        HKEY root;
-        std::string path;
-        std::optional<RegistryTree> tree;
-    };
-    std::vector<Saved> saved_;
-};
-
-// The type "FileDemo" as registering it writes: opened and shown by this program.
-RegistryTree DemoType() {
-    char self[MAX_PATH];
-    const std::string executable(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-    RegistryTree type = Strings({{"", "Acme File"}});
-    // Quoted: the setup's path may hold blanks, and so may the document's.
-    type.keys["shell"].keys["open"].keys["command"] =
-        Strings({{"", "\"" + executable + "\" \"%1\""}});
-    type.keys["DefaultIcon"] = Strings({{"", "\"" + executable + "\",0"}});
-    return type;
-}
-
-TEST_F(FileType, ExtensionOpensWithTheRunningExecutable) {
-    RegisterFileType(kMachine, "*.Doc", "FileDemo", "Acme File");
-
-    const RegistryTree type = DemoType();
-    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
-    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
-
-    // Uninstalling leaves the association.
-    WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
-    RemoveUninstallEntry(kMachine, kGuid, "C:\\Demo\\Uninstall0.exe");
-    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"), type);
-    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), Strings({{"", "FileDemo"}}));
-}
-
-TEST_F(FileType, ForTheCurrentUserItGoesIntoTheUsersOwnClasses) {
-    RegisterFileType(kUser, "*.Doc", "FileDemo", "Acme File");
-
-    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kClasses + std::string("FileDemo")), DemoType());
-    EXPECT_EQ(ReadTree(HKEY_CURRENT_USER, kClasses + std::string(".doc")),
-              Strings({{"", "FileDemo"}}));
-    for (const char* key : {"FileDemo", ".doc"})
-        EXPECT_FALSE(ReadTree(HKEY_LOCAL_MACHINE, kClasses + std::string(key))) << key;
-}
-
-TEST_F(FileType, FormatOfNoExtensionOrOfAnotherTypeTouchesNoKey) {
-    for (const char* format : {"", "*.*", ".abc", "*", "*.exe", "*.doc\\shell", "*.do c", "*."}) {
-        for (const InstallScope scope : {kMachine, kUser})
-            RegisterFileType(scope, format, "FileDemo", "Acme File");
-        EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo")) << '"' << format << '"';
-    }
-}
-
-// What an installation registers, recorded and undone latest first, as a run that fails
-// undoes it: an earlier entry and an earlier extension come back exactly, with values of
-// other types and keys the run never wrote; keys the run made go.
-TEST_F(FileType, RecordedRegistrationIsUndoneToTheLastByte) {
-    RegistryTree earlierEntry = Strings({{"DisplayName", "Demo 0.9"}, {"Publisher", "kept"}});
-    earlierEntry.values["EstimatedSize"] = {REG_DWORD, std::string("\x10\0\0\0", 4)};
-    WriteTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), earlierEntry);
-    RegistryTree earlierExtension = Strings({{"", "OtherType"}, {"Content Type", "text/x"}});
-    earlierExtension.keys["ShellNew"] = Strings({{"NullFile", ""}});
-    WriteTree(HKEY_CLASSES_ROOT, ".doc", earlierExtension);
-    const std::optional<RegistryTree> uninstallBefore = ReadTree(HKEY_LOCAL_MACHINE, kUninstall);
-
-    std::vector<std::function<bool()>> undo;
-    {
-        const RegistryChangeRecorder recorder([&](std::function<bool()> step, const std::string&) {
-            undo.push_back(std::move(step));
-        });
-        WriteUninstallEntry(kMachine, kGuid, Product("Demo 1.0", "C:\\Demo\\Uninstall0.exe"));
-        RegisterFileType(kMachine, "*.Doc", "FileDemo", "Acme File");
-    }
-    ASSERT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"));
-    for (auto step = undo.rbegin(); step != undo.rend(); ++step) EXPECT_TRUE((*step)());
-
-    EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kUninstall), uninstallBefore);
-    EXPECT_EQ(ReadTree(HKEY_CLASSES_ROOT, ".doc"), earlierExtension);
-    EXPECT_FALSE(ReadTree(HKEY_CLASSES_ROOT, "FileDemo"));
-    RestoreTree(HKEY_LOCAL_MACHINE, EntryPath(kGuid), std::nullopt);
 }
 
 }  // namespace
