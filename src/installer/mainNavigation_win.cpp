@@ -3,6 +3,7 @@
 #include "installer/ExitCodes.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
@@ -87,6 +88,7 @@ void TFormInstall::ShowFinalPage() {
     ShowPage(Page::Final);
     ButBack.SetVisible(false);
     ButCancel.SetVisible(false);
+    CheckRestart.SetVisible(!closedPrograms_.empty());
     FocusPage(Page::Final);
 }
 
@@ -143,6 +145,12 @@ void TFormInstall::ButNextClick() {
             break;
         case Page::Final:
             if (CheckExecute.Checked()) StartInstalledApplication();
+            if (CheckRestart.Visible() && CheckRestart.Checked())
+                for (const std::string& program : closedPrograms_)
+                    // The installed application itself started once only.
+                    if (!CheckExecute.Checked() ||
+                        !EqualIgnoringCase(program, InstalledApplication()))
+                        StartWithUsersRights(program);
             EndProgram();
             break;
         case Page::Uninstall: {

@@ -151,7 +151,9 @@ TEST(Uninstall, AMovedUninstallerDeletesTheSameNamesInItsNewFolderOnly) {
     EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
-TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemovesAll) {
+// For the current user alone, the uninstaller never queues a file for the restart: that
+// queue is the machine's.
+TEST(Uninstall, FilesInUseForTheUserStayWithTheEntryAndTheUninstallerUntilASecondRunRemovesAll) {
     const CompiledSetup setup =
         MakeSetup("uninstall-in-use", ThreeFiles("C:\\uninstall-in-use\\dest"));
     const std::string dest = OnSecondDrive(FreshFolder("uninstall-in-use\\dest"));
@@ -159,7 +161,7 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
     const std::string entry = kUninstallRoot + std::string(kTestGuid);
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "interactive");
-        Install(setup.path);
+        ASSERT_EQ(RunUnseen(OnSecondDrive(setup.path), "/S /CURRENTUSER /D=" + dest), 0u);
         HANDLE held = CreateFileA((dest + "b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -179,7 +181,7 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
         }
         Sleep(500);  // a batch that deleted the uninstaller would have run by now
         EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"Uninstall0.exe", "b.txt"}));
-        EXPECT_TRUE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+        EXPECT_TRUE(RegistryValues(HKEY_CURRENT_USER, entry).has_value());
         CloseHandle(held);
 
         if (silent) {
@@ -193,7 +195,91 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
         EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
         EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
         EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+        EXPECT_FALSE(RegistryValues(HKEY_CURRENT_USER, entry).has_value());
+    }
+}
+
+// The machine's queue of files to delete when it next starts, put back as it was found.
+class PendingRenames {
+  public:
+    PendingRenames() : before_(Read()) {}
+    ~PendingRenames() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        if (before_)
+            RegSetValueExA(key, kValue, 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(before_->data()),
+                           static_cast<DWORD>(before_->size()));
+        else
+            RegDeleteValueA(key, kValue);
+        RegCloseKey(key);
+    }
+    PendingRenames(const PendingRenames&) = delete;
+    PendingRenames& operator=(const PendingRenames&) = delete;
+
+    // A deletion is the file's name and an empty one.
+    bool Holds(const std::string& path) const {
+        return Read().value_or("").find("\\??\\" + path + std::string(2, '\0')) !=
+               std::string::npos;
+    }
+
+  private:
+    static constexpr char kKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    static constexpr char kValue[] = "PendingFileRenameOperations";
+    static std::optional<std::string> Read() {
+        std::string data(1 << 16, '\0');
+        DWORD size = static_cast<DWORD>(data.size());
+        if (RegGetValueA(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_MULTI_SZ, nullptr,
+                         data.data(), &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return data.substr(0, size);
+    }
+    std::optional<std::string> before_;
+};
+
+// For all users, a file still in use is queued to be deleted when the computer restarts:
+// the entry goes with everything else, the last message says a restart finishes the job and
+// an unattended run ends with code 8.
+TEST(Uninstall, AFileInUseForAllUsersGoesAtTheRestartAndTheEntryGoesNow) {
+    const CompiledSetup setup =
+        MakeSetup("uninstall-restart", ThreeFiles("C:\\uninstall-restart\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-restart\\dest"));
+    const std::string log = OnSecondDrive(FreshFolder("uninstall-restart\\logs")) + "uninstall.log";
+    const std::string entry = kUninstallRoot + std::string(kTestGuid);
+    const PendingRenames pending;
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "interactive");
+        Install(setup.path);
+        HANDLE held = CreateFileA((dest + "b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const std::string restart =
+            "Uninstall Successful.\r\n\r\nThese files are still in use and are deleted when the "
+            "computer restarts; restart it to finish:\r\n" +
+            dest + "b.txt";
+        if (silent) {
+            DeleteFileA(log.c_str());
+            EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S /LOG=" + log), 8u);
+            EXPECT_EQ(ReadFileBytes(log),
+                      "Information: This program will uninstall Setup My Product from your hard "
+                      "drive.\r\nClick OK to continue.\r\nMessage: " +
+                          restart + "\r\n");
+        } else {
+            EXPECT_EQ(Uninstall(dest + "Uninstall0.exe"), std::vector<std::string>{restart});
+        }
+        EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+        EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{"b.txt"});
         EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+        EXPECT_TRUE(pending.Holds(dest + "b.txt"));
+        CloseHandle(held);
+        // Wine's restart does what the system's start does with the queue.
+        char system[MAX_PATH];
+        GetSystemDirectoryA(system, MAX_PATH);
+        Process wineRestart(std::string(system) + "\\wineboot.exe", "-r");
+        EXPECT_EQ(wineRestart.WaitForExit(), 0u);
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
     }
 }
 
