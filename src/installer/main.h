@@ -160,6 +160,8 @@ private:
                             const std::string& whose);
     // Where the run puts each packaged file, and the uninstaller, in `folder`.
     std::vector<std::string> PackagedTargets(const std::string& folder) const;
+    // Starts the programs closed for the run again, with the user's rights.
+    void StartClosedProgramsAgain();
 
     // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();

@@ -3,7 +3,6 @@
 #include "installer/ExitCodes.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
-#include "package/WideText_win.h"
 #include "ui/Application_win.h"
 #include "ui/MessageBox_win.h"
 #include "ui/Shell_win.h"
@@ -145,12 +144,7 @@ void TFormInstall::ButNextClick() {
             break;
         case Page::Final:
             if (CheckExecute.Checked()) StartInstalledApplication();
-            if (CheckRestart.Visible() && CheckRestart.Checked())
-                for (const std::string& program : closedPrograms_)
-                    // The installed application itself started once only.
-                    if (!CheckExecute.Checked() ||
-                        !EqualIgnoringCase(program, InstalledApplication()))
-                        StartWithUsersRights(program);
+            if (CheckRestart.Visible() && CheckRestart.Checked()) StartClosedProgramsAgain();
             EndProgram();
             break;
         case Page::Uninstall: {

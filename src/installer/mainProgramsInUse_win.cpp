@@ -66,6 +66,13 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
     }
 }
 
+void TFormInstall::StartClosedProgramsAgain() {
+    // The installed application, when "Execute application." starts it already, once only.
+    const std::string started = CheckExecute.Checked() ? InstalledApplication() : "";
+    for (const std::string& program : closedPrograms_)
+        if (started.empty() || !EqualIgnoringCase(program, started)) StartWithUsersRights(program);
+}
+
 void TFormInstall::StartWithUsersRights(const std::string& program) {
     // Never with the administrator's rights this copy may hold.
     if (HandOverStart) {

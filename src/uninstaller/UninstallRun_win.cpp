@@ -65,8 +65,6 @@ void TFormInstall::RunUninstallation() {
         for (const char* folderKind : {"Programs", "Desktop", "Startup"})
             UpdateShortcut(target, "Create_Shortcut", folderKind, true);
     }
-    // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
-    // message, and at the end, as it is.
     const ListBox& files = FormCreating->ListBox1;
     std::vector<std::string> listed;
     for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Item(i));
@@ -76,6 +74,8 @@ void TFormInstall::RunUninstallation() {
     const bool mayQueue = Arguments.Scope() == InstallScope::AllUsers;
     const FileRemover remover = SystemFileRemover();
     std::vector<std::string> queued;
+    // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
+    // message, and at the end, as it is.
     ProgressPace pace;
     const int maximum = ProgressBar1.Max();
     int position = ProgressBar1.Position();

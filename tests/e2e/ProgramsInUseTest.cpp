@@ -18,6 +18,21 @@ std::string HolderBytes() {
     return ReadFileBytes(KOLVANE_HOLDER_PROGRAM);
 }
 
+// How many windows of the holder show, in whichever process.
+int HolderWindows() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM counted) {
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (IsWindowVisible(window) && std::string(name) == kHolderClass)
+                ++*reinterpret_cast<int*>(counted);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 // The product: its program, which holds its own file while it runs, and a text file; each
 // version's bytes its own (behind a program's image, bytes change nothing of how it runs).
 Project Version(const std::string& version) {
@@ -76,7 +91,8 @@ TEST(ProgramsInUse, TheWizardClosesTheProgramOnYesAndItsFinalPageStartsItAgain) 
     EXPECT_TRUE(IsChecked(restart));
     EXPECT_EQ(Text(restart), "Start the programs Setup closed again.");
     Screenshot(wizard.window, "final-page-restart");
-    SendMessageA(wizard[WizardId::CheckExecute], BM_CLICK, 0, 0);
+    // "Execute application." is ticked too, and starts the same program: it starts once.
+    EXPECT_TRUE(IsChecked(wizard[WizardId::CheckExecute]));
     wizard.Press(WizardId::ButNext);
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
     const HWND startedAgain = WaitForAnyWindow(kHolderClass);
@@ -84,6 +100,8 @@ TEST(ProgramsInUse, TheWizardClosesTheProgramOnYesAndItsFinalPageStartsItAgain) 
     Process again(ProcessOf(startedAgain));
     EXPECT_EQ(lstrcmpiA(again.ExecutablePath().c_str(), (earlier.dest + "App.exe").c_str()), 0)
         << again.ExecutablePath();
+    Sleep(1000);  // a second copy would show by now
+    EXPECT_EQ(HolderWindows(), 1);
 }
 
 TEST(ProgramsInUse, AnUnattendedUpgradeClosesTheProgramUnlessToldNotTo) {
