@@ -195,10 +195,11 @@ ProgramsInUse FindProgramsInUse(const std::vector<std::string>& files, const std
     };
     ProgramsInUse inUse;
     if (std::optional<std::vector<RunningProgram>> listed = restartManager.ProgramsHolding(files)) {
+        const size_t listedCount = listed->size();
         std::erase_if(*listed, isOwn);
         if (!listed->empty()) {
+            inUse.closeThroughRestartManager = listed->size() == listedCount;
             inUse.programs = std::move(*listed);
-            inUse.namedByRestartManager = true;
             return inUse;
         }
     }
@@ -212,7 +213,7 @@ std::vector<RunningProgram> ClosePrograms(const ProgramsInUse& inUse,
                                           RestartManager& restartManager,
                                           std::chrono::milliseconds patience,
                                           const std::function<void()>& pump) {
-    if (inUse.namedByRestartManager)
+    if (inUse.closeThroughRestartManager)
         restartManager.Shutdown();
     else
         for (const RunningProgram& program : inUse.programs)

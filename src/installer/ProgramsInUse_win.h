@@ -45,7 +45,9 @@ std::vector<RunningProgram> SnapshotProcesses();
 
 struct ProgramsInUse {
     std::vector<RunningProgram> programs;
-    bool namedByRestartManager = false;
+    // Closed through the Restart Manager, which closes every program it listed: only when
+    // it listed no program that must stay.
+    bool closeThroughRestartManager = false;
 };
 
 // What holds `files`, which lie in `folder`: the Restart Manager's answer when it names
@@ -60,7 +62,7 @@ ProgramsInUse FindProgramsInUse(const std::vector<std::string>& files, const std
 // without regard to case, by the system's rules.
 bool IsInsideFolder(const std::string& path, const std::string& folder);
 
-// Asks the programs to close: through the Restart Manager when it named them, or else by a
+// Asks the programs to close: through the Restart Manager where it may, or else by a
 // close message to each of their top-level windows; then waits for them, at most
 // `patience`, while `pump` keeps the caller's window answering. Gives those that ended.
 std::vector<RunningProgram> ClosePrograms(const ProgramsInUse& inUse,

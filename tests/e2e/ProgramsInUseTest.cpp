@@ -71,14 +71,29 @@ struct RunningEarlierVersion {
     std::optional<Process> program;
 };
 
+// No leaves the program running, and its file gets Retry and Cancel as before; the next
+// "Install" asks again, and Yes closes it.
 TEST(ProgramsInUse, TheWizardClosesTheProgramOnYesAndItsFinalPageStartsItAgain) {
     RunningEarlierVersion earlier("in-use-wizard");
     Wizard wizard(earlier.later.path, "/D=" + earlier.dest);
     while (wizard.Field(WizardId::ButNext) != "Install") wizard.Press(WizardId::ButNext);
+    const std::string question = "These programs use files that Setup must replace:\r\nApp.exe (" +
+                                 earlier.dest + "App.exe)\r\n\r\nClose them now?";
     MessageBoxSeen box = wizard.PressForBox(WizardId::ButNext);
     EXPECT_EQ(box.caption, "Confirm");
-    EXPECT_EQ(box.text, "These programs use files that Setup must replace:\r\nApp.exe (" +
-                            earlier.dest + "App.exe)\r\n\r\nClose them now?");
+    EXPECT_EQ(box.text, question);
+    Press(box, IDNO);
+    box = WaitForMessageBox(wizard.process);
+    EXPECT_TRUE(box.text.starts_with("Cannot create file \"" + earlier.dest + "App.exe\"."))
+        << box.text;
+    Press(box, IDCANCEL);
+    Press(WaitForMessageBox(wizard.process));  // undone
+    wizard.WaitForPage(WizardId::Panel4);
+    EXPECT_TRUE(earlier.program->Running());
+    earlier.ExpectVersion("1.0");
+
+    box = wizard.PressForBox(WizardId::ButNext);
+    EXPECT_EQ(box.text, question);
     Screenshot(box.window, "programs-in-use");
     Press(box, IDYES);
     EXPECT_EQ(earlier.program->WaitForExit(), 0u);

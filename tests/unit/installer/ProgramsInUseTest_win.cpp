@@ -75,26 +75,43 @@ TEST(ProgramsInUse, WithoutAnAnswerFromTheRestartManagerTheProgramsInsideTheFold
         const ProgramsInUse inUse =
             FindProgramsInUse(files, kFolder, kOwnImage, restartManager, Machine);
         EXPECT_EQ(restartManager.asked, files);
-        EXPECT_FALSE(inUse.namedByRestartManager);
+        EXPECT_FALSE(inUse.closeThroughRestartManager);
         EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{11, 12, 13}));
     }
 }
 
+// A program outside the folder that holds one of the files is named by it, and taken; the
+// folder's own programs that hold nothing are not. With this program in its list, the
+// Restart Manager would close this program too: the others are then asked one by one.
 TEST(ProgramsInUse, TheRestartManagersListIsTakenAsItIsWithoutThisProgram) {
-    // A program outside the folder that holds one of the files is named by it, and taken;
-    // the folder's own programs that hold nothing are not.
-    FakeRestartManager restartManager(std::vector<RunningProgram>{
-        Program(31, "D:\\Editor\\edit.exe"), Program(GetCurrentProcessId(), kOwnImage),
-        Program(32, "C:\\Apps\\Demo\\App.exe")});
-    bool snapshotTaken = false;
-    const ProgramsInUse inUse =
-        FindProgramsInUse({"C:\\Apps\\Demo\\a.txt"}, kFolder, kOwnImage, restartManager, [&] {
-            snapshotTaken = true;
-            return Machine();
-        });
-    EXPECT_TRUE(inUse.namedByRestartManager);
-    EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{31, 32}));
-    EXPECT_FALSE(snapshotTaken);
+    const std::vector<RunningProgram> others = {Program(31, "D:\\Editor\\edit.exe"),
+                                                Program(32, "C:\\Apps\\Demo\\App.exe")};
+    std::vector<RunningProgram> withSelf = others;
+    withSelf.insert(withSelf.begin() + 1, Program(GetCurrentProcessId(), kOwnImage));
+    std::vector<RunningProgram> withStarter = others;
+    withStarter.push_back(Program(24, "c:\\apps\\demo\\UNINSTALL0.exe"));
+    const struct {
+        const char* what;
+        std::vector<RunningProgram> listed;
+        bool throughRestartManager;
+    } cases[] = {
+        {"others only", others, true},
+        {"this program among them", withSelf, false},
+        {"the copy that started it among them", withStarter, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRestartManager restartManager(c.listed);
+        bool snapshotTaken = false;
+        const ProgramsInUse inUse =
+            FindProgramsInUse({"C:\\Apps\\Demo\\a.txt"}, kFolder, kOwnImage, restartManager, [&] {
+                snapshotTaken = true;
+                return Machine();
+            });
+        EXPECT_EQ(inUse.closeThroughRestartManager, c.throughRestartManager);
+        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{31, 32}));
+        EXPECT_FALSE(snapshotTaken);
+    }
 }
 
 TEST(ProgramsInUse, InsideAFolderComparesWholeComponentsWithoutRegardToCase) {
