@@ -7,6 +7,7 @@
 #include "SetupMaker.h"
 #include "WizardSession.h"
 #include "builder/CreateIds.h"
+#include "support/PendingRenames_win.h"
 
 namespace kolvane::e2e {
 namespace {
@@ -199,45 +200,6 @@ TEST(Uninstall, FilesInUseForTheUserStayWithTheEntryAndTheUninstallerUntilASecon
     }
 }
 
-// The machine's queue of files to delete when it next starts, put back as it was found.
-class PendingRenames {
-  public:
-    PendingRenames() : before_(Read()) {}
-    ~PendingRenames() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-            return;
-        if (before_)
-            RegSetValueExA(key, kValue, 0, REG_MULTI_SZ,
-                           reinterpret_cast<const BYTE*>(before_->data()),
-                           static_cast<DWORD>(before_->size()));
-        else
-            RegDeleteValueA(key, kValue);
-        RegCloseKey(key);
-    }
-    PendingRenames(const PendingRenames&) = delete;
-    PendingRenames& operator=(const PendingRenames&) = delete;
-
-    // A deletion is the file's name and an empty one.
-    bool Holds(const std::string& path) const {
-        return Read().value_or("").find("\\??\\" + path + std::string(2, '\0')) !=
-               std::string::npos;
-    }
-
-  private:
-    static constexpr char kKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    static constexpr char kValue[] = "PendingFileRenameOperations";
-    static std::optional<std::string> Read() {
-        std::string data(1 << 16, '\0');
-        DWORD size = static_cast<DWORD>(data.size());
-        if (RegGetValueA(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_MULTI_SZ, nullptr,
-                         data.data(), &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        return data.substr(0, size);
-    }
-    std::optional<std::string> before_;
-};
-
 // For all users, a file still in use is queued to be deleted when the computer restarts:
 // the entry goes with everything else, the last message says a restart finishes the job and
 // an unattended run ends with code 8.
@@ -247,7 +209,7 @@ TEST(Uninstall, AFileInUseForAllUsersGoesAtTheRestartAndTheEntryGoesNow) {
     const std::string dest = OnSecondDrive(FreshFolder("uninstall-restart\\dest"));
     const std::string log = OnSecondDrive(FreshFolder("uninstall-restart\\logs")) + "uninstall.log";
     const std::string entry = kUninstallRoot + std::string(kTestGuid);
-    const PendingRenames pending;
+    const testing_support::PendingRenames pending;
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "interactive");
         Install(setup.path);
@@ -272,7 +234,7 @@ TEST(Uninstall, AFileInUseForAllUsersGoesAtTheRestartAndTheEntryGoesNow) {
         EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
         EXPECT_EQ(FilesIn(dest), std::vector<std::string>{"b.txt"});
         EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
-        EXPECT_TRUE(pending.Holds(dest + "b.txt"));
+        EXPECT_TRUE(pending.QueuedForDeletion(dest + "b.txt"));
         CloseHandle(held);
         // Wine's restart does what the system's start does with the queue.
         char system[MAX_PATH];

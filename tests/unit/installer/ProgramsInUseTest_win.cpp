@@ -42,16 +42,17 @@ std::vector<DWORD> Ids(const ProgramsInUse& inUse) {
     return ids;
 }
 
-// Every process of the machine, as a snapshot gives them.
+// Every process of the machine, as a snapshot gives them. The system's process ids are
+// multiples of four: these odd ones are never this program's.
 std::vector<RunningProgram> Machine() {
     return {
         Program(11, "C:\\Apps\\Demo\\App.exe"),
-        Program(12, "c:\\apps\\DEMO\\tools\\helper.exe"),  // another case, one folder deeper
-        Program(13, "\\\\?\\C:\\Apps\\Demo\\Viewer.exe"),  // as a long path
+        Program(13, "c:\\apps\\DEMO\\tools\\helper.exe"),  // another case, one folder deeper
+        Program(15, "\\\\?\\C:\\Apps\\Demo\\Viewer.exe"),  // as a long path
         Program(21, "C:\\Apps\\Demo2\\App.exe"),           // a folder whose name starts alike
-        Program(22, "C:\\Other\\App.exe"),                 // the same name elsewhere
+        Program(29, "C:\\Other\\App.exe"),                 // the same name elsewhere
         Program(23, "C:\\Apps\\Demo"),                     // the folder's own name as a file
-        Program(24, "C:\\Apps\\Demo\\uninstall0.EXE"),     // the copy that started this one
+        Program(33, "C:\\Apps\\Demo\\uninstall0.EXE"),     // the copy that started this one
         Program(GetCurrentProcessId(), "C:\\Apps\\Demo\\Setup.exe"),
         Program(25, ""),  // its file could not be read
     };
@@ -76,7 +77,7 @@ TEST(ProgramsInUse, WithoutAnAnswerFromTheRestartManagerTheProgramsInsideTheFold
             FindProgramsInUse(files, kFolder, kOwnImage, restartManager, Machine);
         EXPECT_EQ(restartManager.asked, files);
         EXPECT_FALSE(inUse.closeThroughRestartManager);
-        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{11, 12, 13}));
+        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{11, 13, 15}));
     }
 }
 
@@ -85,11 +86,11 @@ TEST(ProgramsInUse, WithoutAnAnswerFromTheRestartManagerTheProgramsInsideTheFold
 // Restart Manager would close this program too: the others are then asked one by one.
 TEST(ProgramsInUse, TheRestartManagersListIsTakenAsItIsWithoutThisProgram) {
     const std::vector<RunningProgram> others = {Program(31, "D:\\Editor\\edit.exe"),
-                                                Program(32, "C:\\Apps\\Demo\\App.exe")};
+                                                Program(35, "C:\\Apps\\Demo\\App.exe")};
     std::vector<RunningProgram> withSelf = others;
     withSelf.insert(withSelf.begin() + 1, Program(GetCurrentProcessId(), kOwnImage));
     std::vector<RunningProgram> withStarter = others;
-    withStarter.push_back(Program(24, "c:\\apps\\demo\\UNINSTALL0.exe"));
+    withStarter.push_back(Program(33, "c:\\apps\\demo\\UNINSTALL0.exe"));
     const struct {
         const char* what;
         std::vector<RunningProgram> listed;
@@ -109,7 +110,7 @@ TEST(ProgramsInUse, TheRestartManagersListIsTakenAsItIsWithoutThisProgram) {
                 return Machine();
             });
         EXPECT_EQ(inUse.closeThroughRestartManager, c.throughRestartManager);
-        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{31, 32}));
+        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{31, 35}));
         EXPECT_FALSE(snapshotTaken);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/ExeMod.h"
+#include "support/PendingRenames_win.h"
 #include "support/RemoveTree_win.h"
 #include "uninstaller/InstalledFileRemoval_win.h"
 
@@ -40,42 +41,16 @@ TEST(InstalledFileRemoval, AFileThatStaysIsQueuedOnlyWhereTheRunMay) {
     }
 }
 
-// The machine's queue, as the system keeps it: pairs of names, "\??\" + path and an empty
-// target for a deletion.
 class RestartQueue : public testing::Test {
   protected:
-    static constexpr char kKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    static constexpr char kValue[] = "PendingFileRenameOperations";
-
     void SetUp() override {
         testing_support::RemoveTree(folder_);
         CreateDirectoryA(folder_.c_str(), nullptr);
-        before_ = Queue();
     }
-    void TearDown() override {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            if (before_)
-                RegSetValueExA(key, kValue, 0, REG_MULTI_SZ,
-                               reinterpret_cast<const BYTE*>(before_->data()),
-                               static_cast<DWORD>(before_->size()));
-            else
-                RegDeleteValueA(key, kValue);
-            RegCloseKey(key);
-        }
-        testing_support::RemoveTree(folder_);
-    }
-    static std::optional<std::string> Queue() {
-        char data[65536];
-        DWORD size = sizeof data;
-        if (RegGetValueA(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_MULTI_SZ, nullptr, data,
-                         &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        return std::string(data, size);
-    }
+    void TearDown() override { testing_support::RemoveTree(folder_); }
 
     const std::string folder_ = ExecutableFolder() + "restart-queue";
-    std::optional<std::string> before_;
+    const testing_support::PendingRenames pending_;
 };
 
 TEST_F(RestartQueue, AFileHeldOpenIsQueuedAndAReadOnlyOneIsNot) {
@@ -92,10 +67,8 @@ TEST_F(RestartQueue, AFileHeldOpenIsQueuedAndAReadOnlyOneIsNot) {
     CloseHandle(holder);
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    const std::string queue = Queue().value_or("");
-    const std::string entry = std::string("\\??\\") + held + '\0' + '\0';
-    EXPECT_NE(queue.find(entry), std::string::npos);
-    EXPECT_EQ(queue.find("read-only.txt"), std::string::npos);
+    EXPECT_TRUE(pending_.QueuedForDeletion(held));
+    EXPECT_EQ(pending_.Read().value_or("").find("read-only.txt"), std::string::npos);
     EXPECT_TRUE(FileExists(held));  // until the restart
 }
 
