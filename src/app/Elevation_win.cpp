@@ -70,18 +70,20 @@ std::optional<Channel> ChannelOf(std::string_view commandLine) {
 // The longest text the copy hands over: any path, each of its UTF-16 units at most three
 // bytes in UTF-8, and no more, so that a copy cannot make this process hold much.
 constexpr size_t kLongestHandOver = 3 * 32768;
+// All the copy may hand over: the application and the programs it closed and starts again.
+constexpr size_t kMostHandedOver = 8 * (kLongestHandOver + 1);
 
 // What the copy writes into the pipe, up to its end, which comes once no one holds its
 // writing end. Read while the copy runs, so that a copy writing more than the pipe holds
-// never waits for a reader that waits for it; more than kLongestHandOver gives nothing,
+// never waits for a reader that waits for it; more than kMostHandedOver gives nothing,
 // and is read to the end all the same.
 std::string ReadAllOf(HANDLE reader) {
     std::string text;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(reader, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        if (text.size() <= kLongestHandOver) text.append(buffer, got);
-    return text.size() <= kLongestHandOver ? text : std::string();
+        if (text.size() <= kMostHandedOver) text.append(buffer, got);
+    return text.size() <= kMostHandedOver ? text : std::string();
 }
 
 bool NeedsElevation(Role role) {
@@ -122,17 +124,20 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
     }
     const std::string parameters = arguments.empty() ? mark : arguments + " " + mark;
     const ElevatedRun run = startElevated(start.executable, parameters);
-    std::string program;
+    std::string programs;
     if (reader) {
         // The copy's end went with it: closing this one ends the read.
         CloseHandle(writer);
-        program = handedOver.get();
+        programs = handedOver.get();
         CloseHandle(reader);
-        if (run.error != ERROR_SUCCESS) program.clear();
+        if (run.error != ERROR_SUCCESS) programs.clear();
     }
     if (run.error == ERROR_CANCELLED) return exit_codes::kElevationRefused;
     if (run.error != ERROR_SUCCESS) return std::nullopt;
-    if (!program.empty()) startAsUser(program);
+    // Each program handed over ends in a NUL, which no path holds.
+    for (size_t from = 0, end; (end = programs.find('\0', from)) != std::string::npos;
+         from = end + 1)
+        if (end > from) startAsUser(programs.substr(from, end - from));
     return static_cast<int>(run.exitCode);
 }
 
@@ -161,10 +166,11 @@ bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& progr
                         GetCurrentProcess(), &writer, GENERIC_WRITE, FALSE, 0);
     CloseHandle(starter);
     if (!duplicated) return false;
+    const std::string ended = program + '\0';
     DWORD written = 0;
     const bool sent =
-        WriteFile(writer, program.data(), static_cast<DWORD>(program.size()), &written, nullptr) &&
-        written == program.size();
+        WriteFile(writer, ended.data(), static_cast<DWORD>(ended.size()), &written, nullptr) &&
+        written == ended.size();
     CloseHandle(writer);
     return sent;
 }

@@ -69,7 +69,8 @@ std::optional<int> RestartElevatedIfNeeded(const ProcessStart& start,
 bool StartedElevated(std::string_view commandLine);
 
 // In a copy started with the rights: hands `program` to the copy that started it, to be
-// started there once this copy has ended. False when `commandLine` names no such copy,
+// started there once this copy has ended; several programs may be handed over, one call
+// each. False when `commandLine` names no such copy,
 // `program` is longer than any path, or the hand-over failed; the program must then not
 // be started here either.
 bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& program);

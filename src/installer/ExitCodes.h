@@ -12,5 +12,7 @@ inline constexpr int kDamagedSetup = 4;
 inline constexpr int kElevationRefused = 5;
 inline constexpr int kFilesLeft = 6;  // the uninstaller left files that are in use
 inline constexpr int kDestinationRefused = 7;  // "/D=" named no folder, or no full path
+// Uninstalled, but files still in use are deleted only when the computer restarts.
+inline constexpr int kRestartNeeded = 8;
 
 }  // namespace kolvane::exit_codes

@@ -86,6 +86,8 @@ SetupArguments ParseSetupArguments(std::string_view arguments) {
                 parsed.scope = InstallScope::AllUsers;
             else if (argument == kCurrentUserSwitch)
                 parsed.scope = InstallScope::CurrentUser;
+            else if (argument == kNoCloseApplicationsSwitch)
+                parsed.closeApplications = false;
             else
                 parsed.unknown.push_back(argument);
         },

@@ -14,6 +14,7 @@ enum class InstallScope { AllUsers, CurrentUser };
 
 inline constexpr char kAllUsersSwitch[] = "/ALLUSERS";
 inline constexpr char kCurrentUserSwitch[] = "/CURRENTUSER";
+inline constexpr char kNoCloseApplicationsSwitch[] = "/NOCLOSEAPPLICATIONS";
 
 struct SetupArguments {
     bool silent = false;                     // "/S": no window; messages go to the log
@@ -22,17 +23,19 @@ struct SetupArguments {
     // "/ALLUSERS" or "/CURRENTUSER", the later one when both are given; nothing when
     // neither is.
     std::optional<InstallScope> scope;
+    // With "/S": the programs that hold the files are closed, unless "/NOCLOSEAPPLICATIONS".
+    bool closeApplications = true;
     // Every other argument, without its quotes, in the order given.
     std::vector<std::string> unknown;
 
     InstallScope Scope() const { return scope.value_or(InstallScope::AllUsers); }
 };
 
-// "/S", "/LOG=FILE", "/ALLUSERS" and "/CURRENTUSER" anywhere, compared exactly, quoted or not;
-// "/D=" takes the rest of the line, blanks included, as it must come last, unless the switch
-// is quoted as a whole ("/D=C:\apps\My App"), when it ends at its closing quote. Anything
-// else is listed as unknown and changes nothing: the start-up protocol's own arguments keep
-// their meaning.
+// "/S", "/LOG=FILE", "/ALLUSERS", "/CURRENTUSER" and "/NOCLOSEAPPLICATIONS" anywhere,
+// compared exactly, quoted or not; "/D=" takes the rest of the line, blanks included, as it
+// must come last, unless the switch is quoted as a whole ("/D=C:\apps\My App"), when it ends
+// at its closing quote. Anything else is listed as unknown and changes nothing: the start-up
+// protocol's own arguments keep their meaning.
 SetupArguments ParseSetupArguments(std::string_view arguments);
 
 // The same arguments with each relative "/LOG=" file made absolute against `startFolder`,

@@ -85,6 +85,8 @@ public:
     Image ImageFinal;
     RichEdit RichEditFinal;
     CheckBox CheckExecute;
+    // Shown when the run closed programs that can be started again.
+    CheckBox CheckRestart;
     // Uninstall.
     Panel PanelUninstall;
     Image ImageUninstall;
@@ -145,6 +147,21 @@ private:
     // it (a drive root, the system's folder for programs).
     void UseDestination(const std::string& folder);
     void StartInstalledApplication();
+    // The installed copy of the program the links start; empty when there is none.
+    std::string InstalledApplication() const;
+    // Starts `program` with the rights of the user who started the setup.
+    void StartWithUsersRights(const std::string& program);
+
+    // The programs that hold `files` of `folder`, named to the user ("These programs use
+    // files <whose>:") and closed when the user agrees; an unattended run closes them
+    // unless "/NOCLOSEAPPLICATIONS" was given. Those closed are kept for the final page.
+    // (mainProgramsInUse_win.cpp)
+    void CloseProgramsUsing(const std::vector<std::string>& files, const std::string& folder,
+                            const std::string& whose);
+    // Where the run puts each packaged file, and the uninstaller, in `folder`.
+    std::vector<std::string> PackagedTargets(const std::string& folder) const;
+    // Starts the programs closed for the run again, with the user's rights.
+    void StartClosedProgramsAgain();
 
     // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();
@@ -181,6 +198,8 @@ private:
     int failure_ = 0;
     // The files the installation wrote, by full path, in the order written.
     std::vector<std::string> installedFiles_;
+    // The program files of the programs closed for the run that can be started again.
+    std::vector<std::string> closedPrograms_;
     IntegrityCheck integrity_;
     // The uninstaller's file lines whose names are not plain: reported, never deleted.
     std::vector<std::string> refusedFiles_;

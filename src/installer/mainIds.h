@@ -51,6 +51,7 @@ enum class WizardId : int {
     ImageFinal = 570,
     RichEditFinal = 571,
     CheckExecute = 572,
+    CheckRestart = 573,
     // Uninstall.
     ImageUninstall = 580,
     RichEditUninstall = 581,

@@ -2,8 +2,6 @@
 // the uninstaller beside them, the entry in the list of installed programs, the links
 // and the file type; and the Finish action that starts the installed program.
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,9 +155,11 @@ bool TFormInstall::RunInstallation() {
     const std::string chosenFolder = State.DestFolder;
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
     installedFiles_.clear();
+    const std::string folder = State.DriveRoot + State.DestFolder;
+    CloseProgramsUsing(PackagedTargets(folder), folder, "that Setup must replace");
     InstallTransaction run;
     try {
-        ExtractPackagedFiles(State.DriveRoot + State.DestFolder, run);
+        ExtractPackagedFiles(folder, run);
     } catch (const DamagedPayloadError& error) {
         State.DestFolder = chosenFolder;
         UndoInstallation(run, error.what() + std::string("\r\n\r\n") + kDamagedSetupText,
@@ -382,15 +382,26 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallT
     }
 }
 
+std::string TFormInstall::InstalledApplication() const {
+    if (ShortcutRefusal(State.ShortCut)) return {};
+    return State.DestFolder + std::string(FileNamePart(State.ShortCut));
+}
+
 void TFormInstall::StartInstalledApplication() {
-    if (ShortcutRefusal(State.ShortCut)) return;
-    const std::string application = State.DestFolder + std::string(FileNamePart(State.ShortCut));
-    // Never with the administrator's rights this copy may hold.
-    if (HandOverStart) {
-        HandOverStart(application);
-        return;
+    const std::string application = InstalledApplication();
+    if (!application.empty()) StartWithUsersRights(application);
+}
+
+std::vector<std::string> TFormInstall::PackagedTargets(const std::string& folder) const {
+    std::vector<std::string> targets;
+    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
+        std::string name;
+        if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name) &&
+            IsPlainFileName(name))
+            targets.push_back(folder + name);
     }
-    ShellExecuteW(Handle(), nullptr, Wide(application).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    targets.push_back(folder + kUninstallerName);
+    return targets;
 }
 
 std::string TFormInstall::WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run) {

@@ -87,6 +87,7 @@ void TFormInstall::ShowFinalPage() {
     ShowPage(Page::Final);
     ButBack.SetVisible(false);
     ButCancel.SetVisible(false);
+    CheckRestart.SetVisible(!closedPrograms_.empty());
     FocusPage(Page::Final);
 }
 
@@ -143,6 +144,7 @@ void TFormInstall::ButNextClick() {
             break;
         case Page::Final:
             if (CheckExecute.Checked()) StartInstalledApplication();
+            if (CheckRestart.Visible() && CheckRestart.Checked()) StartClosedProgramsAgain();
             EndProgram();
             break;
         case Page::Uninstall: {

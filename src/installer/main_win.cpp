@@ -87,6 +87,10 @@ void TFormInstall::CreateControls() {
     ImageFinal.Create(Panel6.Handle(), WizardId::ImageFinal, kSideImage);
     CheckExecute.Create(Panel6.Handle(), WizardId::CheckExecute, {kSideImageWidth + 24, 250, 200, 17},
                         "Execute application.", true);
+    CheckRestart.Create(Panel6.Handle(), WizardId::CheckRestart,
+                        {kSideImageWidth + 24, 272, 260, 17},
+                        "Start the programs Setup closed again.", true);
+    CheckRestart.SetVisible(false);
     RichEditFinal.Create(Panel6.Handle(), WizardId::RichEditFinal, kSideText, kWhite);
 
     PanelUninstall.Create(form, WizardId::PanelUninstall, kPageBounds);

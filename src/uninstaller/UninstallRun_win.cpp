@@ -18,12 +18,21 @@
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "uninstaller/DeleteBatch_win.h"
+#include "uninstaller/InstalledFileRemoval_win.h"
 
 namespace kolvane {
 
 namespace {
 
 constexpr uint32_t kPauseAfterDeleting = 75;
+
+std::string RestartFinishesText(const std::vector<std::string>& queued) {
+    std::string text =
+        "Uninstall Successful.\r\n\r\nThese files are still in use and are deleted when "
+        "the computer restarts; restart it to finish:";
+    for (const std::string& file : queued) text += "\r\n" + file;
+    return text;
+}
 
 std::string FilesStayedText(int stayed) {
     return std::to_string(stayed) + (stayed == 1 ? " file was" : " files were") +
@@ -66,20 +75,30 @@ void TFormInstall::RunUninstallation() {
                        MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
     }
+    const ListBox& files = FormCreating->ListBox1;
+    std::vector<std::string> listed;
+    for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Item(i));
+    CloseProgramsUsing(listed, folder, "of " + State.Product + " that must be deleted");
+    // The queue for the next start is the machine's: an uninstall for the current user alone
+    // leaves it alone.
+    const bool mayQueue = Arguments.Scope() == InstallScope::AllUsers;
+    const FileRemover remover = SystemFileRemover();
+    std::vector<std::string> queued;
     // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
     // message, and at the end, as it is.
-    const ListBox& files = FormCreating->ListBox1;
     ProgressPace pace;
     const int maximum = ProgressBar1.Max();
     int position = ProgressBar1.Position();
     // Files that are gone already count as removed; files still there stayed.
     int stayed = 0;
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string file = files.Item(i);
-        if (!RemoveFile(file)) {
+    for (const std::string& file : listed) {
+        const Removal removal = RemoveInstalledFile(file, mayQueue, remover);
+        if (removal == Removal::QueuedForRestart) {
+            queued.push_back(file);
+        } else if (removal != Removal::Deleted) {
             ProgressBar1.SetPosition(position);
             ShowMessageBox(file + " not deleted.", MessageKind::Plain);
-            if (FileExists(file)) ++stayed;
+            if (removal == Removal::Stayed) ++stayed;
         }
         position = std::min(position + 1, maximum);
         if (pace.Due()) ProgressBar1.SetPosition(position);
@@ -106,7 +125,12 @@ void TFormInstall::RunUninstallation() {
         Close();
         return;
     }
-    ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
+    if (queued.empty()) {
+        ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
+    } else {
+        ShowMessageBox(RestartFinishesText(queued), MessageKind::Plain);
+        failure_ = exit_codes::kRestartNeeded;
+    }
     StartDeleteBatch(ShareWithStartingCopy);
     Close();
 }

@@ -8,6 +8,7 @@
 #include "SetupMaker.h"
 #include "WizardSession.h"
 #include "builder/CreateIds.h"
+#include "support/PendingRenames_win.h"
 #include "support/RegistryTree_win.h"
 
 namespace kolvane::e2e {
@@ -153,7 +154,9 @@ TEST(Uninstall, AMovedUninstallerDeletesTheSameNamesInItsNewFolderOnly) {
     EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
-TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemovesAll) {
+// For the current user alone, the uninstaller never queues a file for the restart: that
+// queue is the machine's.
+TEST(Uninstall, FilesInUseForTheUserStayWithTheEntryAndTheUninstallerUntilASecondRunRemovesAll) {
     const CompiledSetup setup =
         MakeSetup("uninstall-in-use", ThreeFiles("C:\\uninstall-in-use\\dest"));
     const std::string dest = OnSecondDrive(FreshFolder("uninstall-in-use\\dest"));
@@ -161,7 +164,7 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
     const std::string entry = kUninstallRoot + std::string(kTestGuid);
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "interactive");
-        Install(setup.path);
+        ASSERT_EQ(RunUnseen(OnSecondDrive(setup.path), "/S /CURRENTUSER /D=" + dest), 0u);
         HANDLE held = CreateFileA((dest + "b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -181,7 +184,7 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
         }
         Sleep(500);  // a batch that deleted the uninstaller would have run by now
         EXPECT_EQ(FilesIn(dest), (std::vector<std::string>{"Uninstall0.exe", "b.txt"}));
-        EXPECT_TRUE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+        EXPECT_TRUE(RegistryValues(HKEY_CURRENT_USER, entry).has_value());
         CloseHandle(held);
 
         if (silent) {
@@ -195,7 +198,52 @@ TEST(Uninstall, FilesInUseStayWithTheEntryAndTheUninstallerUntilASecondRunRemove
         EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
         EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
         EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+        EXPECT_FALSE(RegistryValues(HKEY_CURRENT_USER, entry).has_value());
+    }
+}
+
+// For all users, a file still in use is queued to be deleted when the computer restarts:
+// the entry goes with everything else, the last message says a restart finishes the job and
+// an unattended run ends with code 8.
+TEST(Uninstall, AFileInUseForAllUsersGoesAtTheRestartAndTheEntryGoesNow) {
+    const CompiledSetup setup =
+        MakeSetup("uninstall-restart", ThreeFiles("C:\\uninstall-restart\\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("uninstall-restart\\dest"));
+    const std::string log = OnSecondDrive(FreshFolder("uninstall-restart\\logs")) + "uninstall.log";
+    const std::string entry = kUninstallRoot + std::string(kTestGuid);
+    const testing_support::PendingRenames pending;
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "interactive");
+        Install(setup.path);
+        HANDLE held = CreateFileA((dest + "b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const std::string restart =
+            "Uninstall Successful.\r\n\r\nThese files are still in use and are deleted when the "
+            "computer restarts; restart it to finish:\r\n" +
+            dest + "b.txt";
+        if (silent) {
+            DeleteFileA(log.c_str());
+            EXPECT_EQ(RunUnseen(dest + "Uninstall0.exe", "/S /LOG=" + log), 8u);
+            EXPECT_EQ(ReadFileBytes(log),
+                      "Information: This program will uninstall Setup My Product from your hard "
+                      "drive.\r\nClick OK to continue.\r\nMessage: " +
+                          restart + "\r\n");
+        } else {
+            EXPECT_EQ(Uninstall(dest + "Uninstall0.exe"), std::vector<std::string>{restart});
+        }
+        EXPECT_TRUE(Vanishes(dest + "Uninstall0.exe"));
+        EXPECT_TRUE(Vanishes(dest + "delexec.bat"));
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{"b.txt"});
         EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, entry).has_value());
+        EXPECT_TRUE(pending.QueuedForDeletion(dest + "b.txt"));
+        CloseHandle(held);
+        // Wine's restart does what the system's start does with the queue.
+        char system[MAX_PATH];
+        GetSystemDirectoryA(system, MAX_PATH);
+        Process wineRestart(std::string(system) + "\\wineboot.exe", "-r");
+        EXPECT_EQ(wineRestart.WaitForExit(), 0u);
+        EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
     }
 }
 

@@ -48,7 +48,8 @@ std::vector<std::string> ConfirmUninstall(Wizard& wizard, const std::string& pro
         EXPECT_EQ(box.caption, "Uninstall - " + product + " " + version);
         boxes.push_back(box.text);
         Press(box);
-    } while (boxes.back() != "Uninstall Successful." && !boxes.back().ends_with("again to finish."));
+    } while (!boxes.back().starts_with("Uninstall Successful.") &&
+             !boxes.back().ends_with("again to finish."));
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
     return boxes;
 }

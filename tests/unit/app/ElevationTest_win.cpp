@@ -223,6 +223,18 @@ TEST(
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(started, std::vector<std::string>{"C:\\My App\\app.exe"});
 
+    // The application and a program the run closed: each started, in the order handed over.
+    started.clear();
+    RestartElevatedIfNeeded(
+        start,
+        [&](const std::string&, const std::string& parameters) {
+            for (const char* program : {"C:\\My App\\app.exe", "C:\\My App\\helper.exe"})
+                EXPECT_TRUE(HandToUnelevatedCopy(quoted + " " + parameters, program));
+            return ElevatedRun{ERROR_SUCCESS, 0};
+        },
+        [&](const std::string& program) { started.push_back(program); });
+    EXPECT_EQ(started, (std::vector<std::string>{"C:\\My App\\app.exe", "C:\\My App\\helper.exe"}));
+
     // A copy that hands over nothing (no Finish, or its box unticked) starts nothing.
     started.clear();
     RestartElevatedIfNeeded(

@@ -16,6 +16,7 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
         std::string log;
         std::optional<InstallScope> scope = std::nullopt;
         std::vector<std::string> unknown = {};
+        bool closeApplications = true;
     };
     const Case cases[] = {
         {"", false, std::nullopt, ""},
@@ -49,6 +50,13 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
         {"\"/S\" \"/CURRENTUSER\" \"/D=E:\\x\"  ", true, "E:\\x", "", InstallScope::CurrentUser},
         {"\"/D=C:\\a\" /D=C:\\b c", false, "C:\\b c", ""},
         {"\"/d=C:\\a\"", false, std::nullopt, "", std::nullopt, {"/d=C:\\a"}},
+        {"/S /NOCLOSEAPPLICATIONS", true, std::nullopt, "", std::nullopt, {}, false},
+        {"/noclose /NoCloseApplications",
+         false,
+         std::nullopt,
+         "",
+         std::nullopt,
+         {"/noclose", "/NoCloseApplications"}},
     };
     for (const Case& c : cases) {
         const SetupArguments parsed = ParseSetupArguments(c.arguments);
@@ -57,6 +65,7 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
         EXPECT_EQ(parsed.logFile, c.log) << c.arguments;
         EXPECT_EQ(parsed.scope, c.scope) << c.arguments;
         EXPECT_EQ(parsed.unknown, c.unknown) << c.arguments;
+        EXPECT_EQ(parsed.closeApplications, c.closeApplications) << c.arguments;
     }
 }
 
