@@ -245,13 +245,16 @@ struct Timed {
 };
 
 // "Next >" up to "Install", then from its press to the final page.
-Timed InstallThroughWizard(const std::string& setup, const std::string& destination) {
+// `beforeInstall` runs right before "Install" is pressed, untimed.
+Timed InstallThroughWizard(const std::string& setup, const std::string& destination,
+                           const std::function<void()>& beforeInstall) {
     Process process(setup, "/D=" + destination);
     HWND window = process.WaitForWindow(kOurWizard);
     HWND next = Control(window, WizardId::ButNext);
     while (Text(next) != "Install") ClickAndWait(next);
     std::this_thread::sleep_for(kReadingTime);
     HWND finalPage = Control(window, WizardId::Panel6);
+    beforeInstall();
     const auto start = Clock::now();
     Click(next);
     PollUntil([&] { return IsWindowVisible(finalPage) != FALSE; }, "the final page");
@@ -299,16 +302,34 @@ void PayloadBench::InstallAndUninstall(Figures& figures, int rounds, const std::
     const std::string limitFolder = FreshFolder(payload_.name + "\\limit-dest");
     const std::string oursFolder = FreshFolder(payload_.name + "\\ours-dest");
     const std::string nsisFolder = FreshFolder(payload_.name + "\\nsis-dest");
+    const auto copyLimit = [&] {
+        const double seconds = RunLimit(limit_, "copy " + Argument(payload_.files) + " " + Argument(limitFolder));
+        ExpectFiles(limitFolder, names_.size(), "the copy");
+        return seconds;
+    };
+    const auto deleteLimit = [&] { return RunLimit(limit_, "delete " + Argument(limitFolder)); };
+    // The system of this machine gives memory that was freed back to its host about 2 s later,
+    // and touching such memory again costs several times the copy: 512 MiB were written in
+    // 0.13 to 0.17 s into memory freed just before, and in 0.76 to 1.07 s after a pause of 3 s.
+    // The reading time alone would make our install pay that, and not the copy limit, which
+    // came right after our uninstall. So each install, ours and the copy limit's, comes right
+    // after the same untimed copy and delete, and writes into memory freed just before, as on
+    // a machine that keeps its memory.
+    const auto freeFreshMemory = [&] {
+        copyLimit();
+        deleteLimit();
+    };
     for (int round = 1; round <= rounds; ++round) {
         // Each installation goes again before the next one is made, so that no more than one
         // payload's written bytes wait for the disk at a time.
-        const double copy = RunLimit(limit_, "copy " + Argument(payload_.files) + " " + Argument(limitFolder));
-        ExpectFiles(limitFolder, names_.size(), "the copy");
-        const double remove = RunLimit(limit_, "delete " + Argument(limitFolder));
+        freeFreshMemory();
+        const double copy = copyLimit();
+        const double remove = deleteLimit();
         figures.Add("install.limit", copy);
         figures.Add("uninstall.limit", remove);
 
-        const Timed install = InstallThroughWizard(setup_, oursFolder.substr(0, oursFolder.size() - 1));
+        const Timed install =
+            InstallThroughWizard(setup_, oursFolder.substr(0, oursFolder.size() - 1), freeFreshMemory);
         ExpectFiles(oursFolder, names_.size(), "our install");
         const double uninstall = UninstallThroughWizard(oursFolder);
         ExpectFiles(oursFolder, 0, "our uninstall");
