@@ -26,7 +26,7 @@ inline constexpr char kDamagedSetupText[] =
     "This setup file is damaged or incomplete. Please download it again.";
 
 class TFormInstall : public Form {
-public:
+  public:
     void Create();
 
     // The project's values, read at start and kept for the whole run.
@@ -102,14 +102,14 @@ public:
     void ButCancelClick();
     void ButBrowserClick();
 
-protected:
+  protected:
     void CreateControls() override;
     void FormCreate() override;
     void FormClose() override;
     void FormEnterKey() override;
     void FormEscapeKey() override;
 
-private:
+  private:
     enum class Page { Welcome, Destination, License, Ready, Installing, Final, Uninstall };
 
     // Start-up of each role.
@@ -119,7 +119,8 @@ private:
     // The project read into State: the script's lines, or none when the program ends.
     std::vector<std::string> ReadProject(ScriptReader reader);
     void ShowProductInCaption(const std::string& action);
-    void LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets);
+    void LoadPicture(char number, const std::string& extension,
+                     std::initializer_list<Image*> targets);
     void ComposeInstallerTexts();
     void ComposeUninstallerTexts();
     void ShowReadySummary();
@@ -128,7 +129,10 @@ private:
     // All or nothing: true when everything is installed; otherwise everything done is
     // undone, the user is told why, and failure_ says what failed.
     bool RunInstallation();
-    void ExtractPackagedFiles(const std::string& folder, InstallTransaction& run);
+    // `names` holds each walked slot's file name, where the slot has one.
+    void ExtractPackagedFiles(const std::string& folder,
+                              const std::vector<std::optional<std::string>>& names,
+                              InstallTransaction& run);
     // One packaged file; a file that cannot be written gets Retry and Cancel.
     void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
                              const std::string& target, InstallTransaction& run);
@@ -158,8 +162,6 @@ private:
     // (mainProgramsInUse_win.cpp)
     void CloseProgramsUsing(const std::vector<std::string>& files, const std::string& folder,
                             const std::string& whose);
-    // Where the run puts each packaged file, and the uninstaller, in `folder`.
-    std::vector<std::string> PackagedTargets(const std::string& folder) const;
     // Starts the programs closed for the run again, with the user's rights.
     void StartClosedProgramsAgain();
 

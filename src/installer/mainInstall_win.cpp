@@ -55,6 +55,30 @@ bool IsWalkedSlot(int slot) {
     return slot < sections::kProbedSlots || HasSlot(slot);
 }
 
+// The name of each walked slot's file, where the slot has one. Read once for the run: each
+// name is a read of the program's file, about 0.08 ms under Wine, and the run needs them
+// twice.
+std::vector<std::optional<std::string>> PackagedNames() {
+    std::vector<std::optional<std::string>> names;
+    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
+        std::string name;
+        names.push_back(ExtractSection(sections::SlotSection(sections::kFileName, slot), name)
+                            ? std::optional(std::move(name))
+                            : std::nullopt);
+    }
+    return names;
+}
+
+// Where the run puts each packaged file of `names`, and the uninstaller, in `folder`.
+std::vector<std::string> PackagedTargets(const std::vector<std::optional<std::string>>& names,
+                                         const std::string& folder) {
+    std::vector<std::string> targets;
+    for (const std::optional<std::string>& name : names)
+        if (name && IsPlainFileName(*name)) targets.push_back(folder + *name);
+    targets.push_back(folder + kUninstallerName);
+    return targets;
+}
+
 // The bytes the files take on disk, each counted once however often it was written. Each
 // is asked for by the name it was written under: under Wine a name in another case than the
 // file's costs a read of the whole folder.
@@ -156,10 +180,11 @@ bool TFormInstall::RunInstallation() {
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
     installedFiles_.clear();
     const std::string folder = State.DriveRoot + State.DestFolder;
-    CloseProgramsUsing(PackagedTargets(folder), folder, "that Setup must replace");
+    const std::vector<std::optional<std::string>> names = PackagedNames();
+    CloseProgramsUsing(PackagedTargets(names, folder), folder, "that Setup must replace");
     InstallTransaction run;
     try {
-        ExtractPackagedFiles(folder, run);
+        ExtractPackagedFiles(folder, names, run);
     } catch (const DamagedPayloadError& error) {
         State.DestFolder = chosenFolder;
         UndoInstallation(run, error.what() + std::string("\r\n\r\n") + kDamagedSetupText,
@@ -216,7 +241,9 @@ void TFormInstall::UndoInstallation(InstallTransaction& run, const std::string& 
     failure_ = failure;
 }
 
-void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransaction& run) {
+void TFormInstall::ExtractPackagedFiles(const std::string& folder,
+                                        const std::vector<std::optional<std::string>>& names,
+                                        InstallTransaction& run) {
     // The page shows the path of the last file written and the bar's position, at the
     // pace of ProgressPace; before a message, and at the end, it shows them as they are.
     ProgressPace pace;
@@ -237,26 +264,25 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder, InstallTransa
     const InstallScope folderRules = FolderRulesScope(Arguments.Scope(), HasAdministratorRights());
     try {
         std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
-        for (int slot = 0; IsWalkedSlot(slot); ++slot) {
-            std::string name;
-            if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name)) {
-                if (IsPlainFileName(name)) {
+        for (int slot = 0; slot < static_cast<int>(names.size()); ++slot) {
+            if (const std::optional<std::string>& name = names[static_cast<size_t>(slot)]) {
+                if (IsPlainFileName(*name)) {
                     // For the current user alone, a folder is made as the user's folders
                     // are: the machine's access list would lock its owner out of it.
                     if (!std::exchange(destinationReady, true)) {
                         run.MakeFolder(folder, folderRules);
                         StartablePath(folder, kUninstallerName);  // refused before writing
                     }
-                    InstallPackagedFile(packed, slot, folder + name, run);
-                    installedFiles_.push_back(folder + name);
+                    InstallPackagedFile(packed, slot, folder + *name, run);
+                    installedFiles_.push_back(folder + *name);
                 } else {
                     showProgress();
-                    ShowMessageBox("The file \"" + name +
+                    ShowMessageBox("The file \"" + *name +
                                        "\" was not installed: its name is not a plain file name.",
                                    MessageKind::Warning);
                     failure_ = exit_codes::kFileNotWritten;
                 }
-                lastPath = folder + name;
+                lastPath = folder + *name;
             }
             // The bar moves on by the slot's number plus one, and stays full behind the
             // probed slots.
@@ -390,18 +416,6 @@ std::string TFormInstall::InstalledApplication() const {
 void TFormInstall::StartInstalledApplication() {
     const std::string application = InstalledApplication();
     if (!application.empty()) StartWithUsersRights(application);
-}
-
-std::vector<std::string> TFormInstall::PackagedTargets(const std::string& folder) const {
-    std::vector<std::string> targets;
-    for (int slot = 0; IsWalkedSlot(slot); ++slot) {
-        std::string name;
-        if (ExtractSection(sections::SlotSection(sections::kFileName, slot), name) &&
-            IsPlainFileName(name))
-            targets.push_back(folder + name);
-    }
-    targets.push_back(folder + kUninstallerName);
-    return targets;
 }
 
 std::string TFormInstall::WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run) {
