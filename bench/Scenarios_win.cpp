@@ -314,7 +314,7 @@ void PayloadBench::InstallAndUninstall(Figures& figures, int rounds, const std::
     // The reading time alone would make our install pay that, and not the copy limit, which
     // came right after our uninstall. So each install, ours and the copy limit's, comes right
     // after the same untimed copy and delete, and writes into memory freed just before, as on
-    // a machine that keeps its memory.
+    // a machine that keeps its memory. So does the NSIS install.
     const auto freeFreshMemory = [&] {
         copyLimit();
         deleteLimit();
@@ -340,6 +340,7 @@ void PayloadBench::InstallAndUninstall(Figures& figures, int rounds, const std::
                     "ours %.3f s",
                     payload_.name.c_str(), round, copy, install.seconds, install.peakMiB, remove, uninstall);
         if (!nsis.empty()) {
+            freeFreshMemory();
             const Ended nsisInstall = RunToEnd(nsis, "/S /D=" + nsisFolder.substr(0, nsisFolder.size() - 1));
             ExpectFiles(nsisFolder, names_.size(), "the NSIS install");
             const Ended nsisUninstall =
