@@ -50,7 +50,10 @@ matter, not the seconds.
   package first).
 - install: ours from pressing "Install" to the final page, pressed after two seconds on the
   pages (the setup checks its own file meanwhile); NSIS `/S /D=…` from start to end; the copy
-  limit copies the files into a folder.
+  limit copies the files into a folder. Each of the three comes right after an untimed copy
+  and delete of the same files, and so writes into memory freed just before: this machine
+  gives memory left free for about 2 s back to its host, and touching it again costs several
+  times the copy (see "The cause: memory the machine gives back to its host" below).
 - uninstall: ours from the confirmation's OK to "Uninstall Successful." (with its specified
   75 ms pause); NSIS `Uninstall.exe /S _?=…` from start to end; the copy limit deletes the files.
 - setup size overhead: the setup's size less the payload's.
