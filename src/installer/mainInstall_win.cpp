@@ -56,7 +56,7 @@ bool IsWalkedSlot(int slot) {
 }
 
 // The name of each walked slot's file, where the slot has one. Read once for the run: each
-// name is a read of the program's file, about 0.08 ms under Wine, and the run needs them
+// name is a read of the program's file, 0.005 to 0.09 ms under Wine, and the run needs them
 // twice.
 std::vector<std::optional<std::string>> PackagedNames() {
     std::vector<std::optional<std::string>> names;
