@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     const double snapshot =
         MedianMilliseconds(rounds, [&] { found += SnapshotProcesses().size(); });
     const double detection = MedianMilliseconds(rounds, [&] {
-        found += FindProgramsInUse(files, folder, self, *SystemRestartManager(), SnapshotProcesses)
+        found += FindProgramsInUse(files, self, self, *SystemRestartManager(), SnapshotProcesses)
                      .programs.size();
     });
     std::printf("files: %zu, rounds: %d (%zu found in all)\n", files.size(), rounds, found);

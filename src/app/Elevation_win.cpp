@@ -187,6 +187,21 @@ bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle) {
     return duplicated;
 }
 
+StartingUser UserWhoStarted(std::string_view commandLine) {
+    StartingUser user;
+    ProcessIdToSessionId(GetCurrentProcessId(), &user.sessionId);
+    const std::optional<Channel> channel = ChannelOf(commandLine);
+    if (!channel) {
+        if (!StartedElevated(commandLine)) user.account = RunningAccount();
+        return user;
+    }
+    if (HANDLE starter = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, channel->process)) {
+        user.account = AccountOf(starter);
+        CloseHandle(starter);
+    }
+    return user;
+}
+
 std::string_view ProgramArguments(std::string_view commandLine) {
     std::string_view arguments = ArgumentsOf(commandLine);
     if (IsElevatedRestart(arguments)) {

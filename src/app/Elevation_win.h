@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/ShellRun_win.h"
+#include "installer/ProgramsInUse_win.h"
 #include "installer/SetupArguments.h"
 #include "package/ByteSource.h"
 #include "package/Role.h"
@@ -79,6 +80,10 @@ bool HandToUnelevatedCopy(std::string_view commandLine, const std::string& progr
 // `handle` (same access), which that copy holds, without knowing of it, until it ends.
 // False when `commandLine` names no such copy or the duplicate failed.
 bool ShareWithUnelevatedCopy(std::string_view commandLine, HANDLE handle);
+
+// The user who started this program, in which session: in a copy started with the rights,
+// the user of the copy that started it, who may be another account than this copy's.
+StartingUser UserWhoStarted(std::string_view commandLine);
 
 // The role marker of a program file, read alone: the copy that is about to ask for an
 // administrator's rights reads nothing more of its file, however large its package.

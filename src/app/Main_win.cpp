@@ -11,6 +11,7 @@
 #include "app/Startup_win.h"
 #include "builder/Create.h"
 #include "installer/DestinationFolder.h"
+#include "installer/EarlierInstallation_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/Registration_win.h"
 #include "installer/SilentLog_win.h"
@@ -70,7 +71,14 @@ int RunProgram() {
     const std::optional<InstallScope> entryScope =
         role == Role::Uninstaller ? ScopeOfEntryNaming(ExecutablePath()) : std::nullopt;
     if (entryScope) requested.scope = entryScope;
-    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder, entryScope))
+    // A setup follows an earlier installation of its product for the current user alone,
+    // asking for no rights; the copy started with them never looks, as its user's list may
+    // be another account's.
+    if (role == Role::Installer && !requested.scope && !StartedElevated(ProcessCommandLine()))
+        requested.scope = ScopeToFollow(ExecutablePath());
+    const std::optional<InstallScope> ownScope =
+        role == Role::Installer ? requested.scope : entryScope;
+    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder, ownScope))
         return *exitCode;
     LoadSelfImage();
     App().SetShowMainForm(role == Role::Builder);
@@ -96,6 +104,7 @@ int RunProgram() {
     TFormInstall formInstall;
     FormInstall = &formInstall;
     formInstall.Arguments = arguments;
+    formInstall.StartedBy = UserWhoStarted(ProcessCommandLine());
     if (StartedElevated(ProcessCommandLine())) {
         formInstall.HandOverStart = [](const std::string& application) {
             return HandToUnelevatedCopy(ProcessCommandLine(), application);
@@ -105,7 +114,7 @@ int RunProgram() {
     formInstall.Create();
     if (arguments.silent) return handedOver ? exit_codes::kSuccess : formInstall.RunSilently();
     App().Run();
-    return exit_codes::kSuccess;
+    return formInstall.WizardExitCode();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ constexpr ReturnResponse kReturnResponses[] = {
     {exit_codes::kDamagedSetup, "contactSupport"},
     {exit_codes::kElevationRefused, "cancelledByUser"},
     {exit_codes::kDestinationRefused, "invalidParameter"},
+    {exit_codes::kDowngradeRefused, "downgrade"},
 };
 
 // The number of characters of UTF-8 text; nothing when it is no UTF-8.

@@ -14,5 +14,7 @@ inline constexpr int kFilesLeft = 6;  // the uninstaller left files that are in 
 inline constexpr int kDestinationRefused = 7;  // "/D=" named no folder, or no full path
 // Uninstalled, but files still in use are deleted only when the computer restarts.
 inline constexpr int kRestartNeeded = 8;
+// A newer version of the product is installed, and the setup did not replace it.
+inline constexpr int kDowngradeRefused = 9;
 
 }  // namespace kolvane::exit_codes

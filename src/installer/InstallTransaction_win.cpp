@@ -81,6 +81,15 @@ void InstallTransaction::PutInPlace(const std::string& staged, const std::string
     }
 }
 
+void InstallTransaction::SetAside(const std::string& path) {
+    // A folder of the same name is not the file that was listed.
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    const std::string aside = FreeAsideName(path);
+    if (!MovePath(path, aside, 0)) ThrowFileError("Cannot delete file", path);
+    journal_.FileReplaced(path, aside);
+}
+
 void InstallTransaction::NoteLink(const std::string& path) {
     if (!FileExists(path)) {
         journal_.Changed([path] { return kolvane::RemoveFile(path) || !FileExists(path); }, path);

@@ -34,6 +34,10 @@ class InstallTransaction : private JournalFiles {
     // `staged` is deleted and "Cannot create file "<target>". <the system's reason>" is
     // thrown.
     void PutInPlace(const std::string& staged, const std::string& target);
+    // Removes the earlier file `path` for this run: it is renamed aside and kept until
+    // Commit, so that undo puts it back. Nothing to do when no file is there. When it cannot
+    // be moved (a program holds it open), throws "Cannot delete file "<path>". <reason>".
+    void SetAside(const std::string& path);
     // Before a link is written at `path`: an earlier link there comes back on undo, a new
     // one goes.
     void NoteLink(const std::string& path);

@@ -4,9 +4,9 @@
 
 namespace kolvane {
 
-std::vector<BYTE> RunningAccount() {
+std::vector<BYTE> AccountOf(HANDLE process) {
     HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
     const FileHandle token(raw);
     DWORD size = 0;
     GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
@@ -16,6 +16,8 @@ std::vector<BYTE> RunningAccount() {
     const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
     return {static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid)};
 }
+
+std::vector<BYTE> RunningAccount() { return AccountOf(GetCurrentProcess()); }
 
 bool HasAdministratorRights() {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;

@@ -1,13 +1,16 @@
 #pragma once
-// Who this process runs as.
+// Who a process runs as.
 #include <windows.h>
 
 #include <vector>
 
 namespace kolvane {
 
-// The account (its SID) whose token this process runs with; empty when the token cannot
-// be read.
+// The account (its SID) whose token `process` runs with; empty when the token cannot be
+// read.
+std::vector<BYTE> AccountOf(HANDLE process);
+
+// The same for this process.
 std::vector<BYTE> RunningAccount();
 
 // Whether this process holds an administrator's rights: an elevated administrator, or the

@@ -88,6 +88,8 @@ SetupArguments ParseSetupArguments(std::string_view arguments) {
                 parsed.scope = InstallScope::CurrentUser;
             else if (argument == kNoCloseApplicationsSwitch)
                 parsed.closeApplications = false;
+            else if (argument == kAllowDowngradeSwitch)
+                parsed.allowDowngrade = true;
             else
                 parsed.unknown.push_back(argument);
         },

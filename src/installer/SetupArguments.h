@@ -15,6 +15,7 @@ enum class InstallScope { AllUsers, CurrentUser };
 inline constexpr char kAllUsersSwitch[] = "/ALLUSERS";
 inline constexpr char kCurrentUserSwitch[] = "/CURRENTUSER";
 inline constexpr char kNoCloseApplicationsSwitch[] = "/NOCLOSEAPPLICATIONS";
+inline constexpr char kAllowDowngradeSwitch[] = "/ALLOWDOWNGRADE";
 
 struct SetupArguments {
     bool silent = false;                     // "/S": no window; messages go to the log
@@ -25,13 +26,16 @@ struct SetupArguments {
     std::optional<InstallScope> scope;
     // With "/S": the programs that hold the files are closed, unless "/NOCLOSEAPPLICATIONS".
     bool closeApplications = true;
+    // "/ALLOWDOWNGRADE": with "/S", an older version replaces a newer one installed.
+    bool allowDowngrade = false;
     // Every other argument, without its quotes, in the order given.
     std::vector<std::string> unknown;
 
     InstallScope Scope() const { return scope.value_or(InstallScope::AllUsers); }
 };
 
-// "/S", "/LOG=FILE", "/ALLUSERS", "/CURRENTUSER" and "/NOCLOSEAPPLICATIONS" anywhere,
+// "/S", "/LOG=FILE", "/ALLUSERS", "/CURRENTUSER", "/NOCLOSEAPPLICATIONS" and
+// "/ALLOWDOWNGRADE" anywhere,
 // compared exactly, quoted or not; "/D=" takes the rest of the line, blanks included, as it
 // must come last, unless the switch is quoted as a whole ("/D=C:\apps\My App"), when it ends
 // at its closing quote. Anything else is listed as unknown and changes nothing: the start-up

@@ -109,20 +109,40 @@ std::optional<std::string> ShortcutPath(const std::string& target, const std::st
     return *folder + "\\" + LinkFileName(target);
 }
 
-void UpdateShortcut(const std::string& target, const std::string& arguments,
-                    const std::string& folderKind, bool remove) {
+namespace {
+
+// The shell's link object, with its file side.
+struct LinkObject {
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
+};
+
+LinkObject NewLinkObject() {
     IShellLinkW* rawLink = nullptr;
     HRESULT result =
         CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                          IID_IShellLinkW, reinterpret_cast<void**>(&rawLink));
     if (FAILED(result)) ThrowLinkError(result);
-    const ComPointer<IShellLinkW> link(rawLink);
+    LinkObject object{ComPointer<IShellLinkW>(rawLink), nullptr};
     IPersistFile* rawFile = nullptr;
-    result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile));
+    result = object.link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile));
     if (FAILED(result)) ThrowLinkError(result);
-    const ComPointer<IPersistFile> file(rawFile);
-    link->SetPath(Wide(target).c_str());
-    link->SetArguments(Wide(arguments).c_str());
+    object.file.reset(rawFile);
+    return object;
+}
+
+}  // namespace
+
+bool LinkStarts(const std::string& linkPath, const std::string& target) {
+    const LinkObject object = NewLinkObject();
+    return FileExists(linkPath) && StartsTarget(*object.link, *object.file, linkPath, target);
+}
+
+void UpdateShortcut(const std::string& target, const std::string& arguments,
+                    const std::string& folderKind, bool remove) {
+    const LinkObject object = NewLinkObject();
+    object.link->SetPath(Wide(target).c_str());
+    object.link->SetArguments(Wide(arguments).c_str());
 
     const std::optional<std::string> path = ShortcutPath(target, folderKind);
     if (!path) return;
@@ -130,9 +150,10 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
     if (remove) {
         // A link of the same name may start another installation of the program, one for
         // all users beside one for the current user alone: that one stays.
-        if (FileExists(linkPath) && StartsTarget(*link, *file, linkPath, target)) RemoveFile(linkPath);
+        if (FileExists(linkPath) && StartsTarget(*object.link, *object.file, linkPath, target))
+            RemoveFile(linkPath);
     } else {
-        WriteLink(*file, linkPath);
+        WriteLink(*object.file, linkPath);
     }
 }
 

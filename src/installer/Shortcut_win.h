@@ -26,6 +26,9 @@ void UpdateShortcut(const std::string& target, const std::string& arguments,
 // missing name passes.
 void RefuseForeignLinkName(const std::string& linkPath);
 
+// Whether the link file at `linkPath` starts `target` (compared without regard to case).
+bool LinkStarts(const std::string& linkPath, const std::string& target);
+
 // Where UpdateShortcut puts the link to `target` in the folder `folderKind`; nothing when
 // the user has no such folder.
 std::optional<std::string> ShortcutPath(const std::string& target, const std::string& folderKind);

@@ -29,11 +29,16 @@ void AppendLine(const std::string& logFile, const std::string& line) {
 
 }  // namespace
 
+void AppendToLog(const std::string& logFile, MessageKind kind, const std::string& text) {
+    if (!logFile.empty()) AppendLine(logFile, std::string(KindName(kind)) + ": " + text + "\r\n");
+}
+
 MessageSink SilentLog(const std::string& logFile) {
     return [logFile](const std::string& text, MessageKind kind, MessageButtons buttons) {
-        if (!logFile.empty()) AppendLine(logFile, std::string(KindName(kind)) + ": " + text + "\r\n");
+        AppendToLog(logFile, kind, text);
         switch (buttons) {
-            case MessageButtons::YesNo: return MessageResult::No;
+            case MessageButtons::YesNo:
+            case MessageButtons::YesNoDefaultNo: return MessageResult::No;
             case MessageButtons::RetryCancel: return MessageResult::Cancel;  // no one can free the file
             default: return MessageResult::Ok;
         }

@@ -11,4 +11,8 @@ namespace kolvane {
 // by the switches, No to a question, Cancel to an offer to retry.
 MessageSink SilentLog(const std::string& logFile);
 
+// Appends one message to `logFile` as SilentLog does, in any run: for what a run notes
+// without asking anyone. Nothing when `logFile` is empty.
+void AppendToLog(const std::string& logFile, MessageKind kind, const std::string& text);
+
 }  // namespace kolvane

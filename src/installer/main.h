@@ -3,15 +3,20 @@
 // installing, final) and the uninstaller's page, one panel each, over a button bar.
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "installer/InstallTransaction_win.h"
 #include "installer/InstallerState.h"
+#include "installer/ExitCodes.h"
 #include "installer/IntegrityCheck_win.h"
+#include "installer/ProgramsInUse_win.h"
+#include "installer/FileType_win.h"
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
+#include "installer/UpgradePlan.h"
 #include "package/PackedPayload.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
@@ -24,6 +29,14 @@ namespace kolvane {
 // What a setup says when its own file proves damaged, before or while it installs.
 inline constexpr char kDamagedSetupText[] =
     "This setup file is damaged or incomplete. Please download it again.";
+
+// What of an earlier installation goes because the new one no longer ships it.
+struct EarlierRemoval {
+    std::vector<std::string> files;   // by full path, set aside by the run
+    std::vector<std::string> links;   // likewise
+    std::optional<FileType> fileType;  // given back as it was before the earlier version
+    std::string folder;  // the earlier folder when the new version goes elsewhere
+};
 
 class TFormInstall : public Form {
   public:
@@ -41,10 +54,15 @@ class TFormInstall : public Form {
     // then holds until it ends. The uninstaller's file is that copy's running image, so
     // the batch that deletes it waits for both copies this way.
     std::function<void(HANDLE handle)> ShareWithStartingCopy;
+    // The user who started the setup, in whose session: only that user's programs are
+    // started again after the run closed them.
+    StartingUser StartedBy;
 
     // An unattended run with the switches: installs or uninstalls without a window and
     // gives the exit code.
     int RunSilently();
+    // The exit code of a run through the wizard.
+    int WizardExitCode() const { return failure_ == exit_codes::kDowngradeRefused ? failure_ : 0; }
 
     // Welcome.
     Panel Panel1;
@@ -137,7 +155,8 @@ class TFormInstall : public Form {
     void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
                              const std::string& target, InstallTransaction& run);
     std::string WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run);
-    void RegisterInstallation(const std::string& uninstaller, InstallTransaction& run);
+    void RegisterInstallation(const std::string& uninstaller, const EarlierRemoval& removal,
+                              InstallTransaction& run);
     void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
     // Whether the packed files unpack intact, as far as can be told before anything is
     // written: the checksum, or else unpacking them.
@@ -162,8 +181,25 @@ class TFormInstall : public Form {
     // (mainProgramsInUse_win.cpp)
     void CloseProgramsUsing(const std::vector<std::string>& files, const std::string& folder,
                             const std::string& whose);
+    // Whether the final page offers to start programs closed for the run again.
+    bool OffersToStartClosedPrograms() const;
     // Starts the programs closed for the run again, with the user's rights.
     void StartClosedProgramsAgain();
+
+    // The earlier installation of the product (mainUpgrade_win.cpp): found at start,
+    // for the run's scope and the other.
+    void FindEarlierInstallation();
+    // Whether the run must not go on: it would replace a newer version, and neither the
+    // user in the wizard nor "/ALLOWDOWNGRADE" unattended agreed. Sets the exit code.
+    bool RefusesDowngrade();
+    // The ready page's line about the other scope's installation.
+    std::string SideBySideLine(const EarlierInstallation& other) const;
+    // What of the earlier installation a run into `folder` that writes `newFiles` removes.
+    EarlierRemoval PlanEarlierRemoval(const std::string& folder,
+                                      const std::vector<std::string>& newFiles) const;
+    void RemoveEarlierFiles(const EarlierRemoval& removal, InstallTransaction& run);
+    // Throws PlatformError when the registry refuses.
+    void GiveBackEarlierFileType(const EarlierRemoval& removal);
 
     // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();
@@ -200,8 +236,17 @@ class TFormInstall : public Form {
     int failure_ = 0;
     // The files the installation wrote, by full path, in the order written.
     std::vector<std::string> installedFiles_;
-    // The program files of the programs closed for the run that can be started again.
+    std::optional<EarlierInstallation> earlier_;
+    std::optional<EarlierInstallation> besides_;
+    RunKind runKind_ = RunKind::Fresh;
+    // Whether the last installation run completed: only then has the installing page a
+    // final page after it.
+    bool installed_ = false;
+    // The program files of the programs closed for the run that this program starts again.
     std::vector<std::string> closedPrograms_;
+    // Asked for the programs in use, and kept for starting again those it closed.
+    std::unique_ptr<RestartManager> restartManager_;
+    bool restartThroughRestartManager_ = false;
     IntegrityCheck integrity_;
     // The uninstaller's file lines whose names are not plain: reported, never deleted.
     std::vector<std::string> refusedFiles_;

@@ -37,8 +37,6 @@ namespace {
 
 namespace sections = package_sections;
 
-constexpr char kUninstallerName[] = "Uninstall0.exe";
-
 constexpr char kLinkArguments[] = "Create_Shortcut";
 constexpr char kRetryAdvice[] =
     "\r\n\r\nIf a program uses the file, close it and click Retry. Click Cancel to undo the "
@@ -179,11 +177,19 @@ bool TFormInstall::RunInstallation() {
     const std::string chosenFolder = State.DestFolder;
     if (!State.DestFolder.ends_with('\\')) State.DestFolder += '\\';
     installedFiles_.clear();
+    installed_ = false;
     const std::string folder = State.DriveRoot + State.DestFolder;
     const std::vector<std::optional<std::string>> names = PackagedNames();
-    CloseProgramsUsing(PackagedTargets(names, folder), folder, "that Setup must replace");
     InstallTransaction run;
+    EarlierRemoval removal;
     try {
+        // A destination that is refused closes nothing.
+        CheckDestination(folder, FolderRulesScope(Arguments.Scope(), HasAdministratorRights()));
+        std::vector<std::string> touched = PackagedTargets(names, folder);
+        removal = PlanEarlierRemoval(folder, touched);
+        touched.insert(touched.end(), removal.files.begin(), removal.files.end());
+        CloseProgramsUsing(touched, folder, "that Setup must replace");
+        RemoveEarlierFiles(removal, run);
         ExtractPackagedFiles(folder, names, run);
     } catch (const DamagedPayloadError& error) {
         State.DestFolder = chosenFolder;
@@ -204,7 +210,7 @@ bool TFormInstall::RunInstallation() {
             throw PlatformError(
                 "Error to register in Control Panel.\r\nPlease, reinstall this application.");
         failure = exit_codes::kRegistryFailure;
-        RegisterInstallation(uninstaller, run);
+        RegisterInstallation(uninstaller, removal, run);
     } catch (const SignatureMismatch& error) {
         // Made to keep the checksum: a setup whose checksum does not vouch for it is refused
         // before anything is written (CarriedSignatureIntact).
@@ -223,7 +229,10 @@ bool TFormInstall::RunInstallation() {
         return false;
     }
     SayWhatStaysAside(run.Commit());
+    // The earlier folder, when the new version went elsewhere, goes once nothing is left.
+    if (!removal.folder.empty()) RemoveFolder(removal.folder);
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
+    installed_ = true;
     return true;
 }
 
@@ -349,8 +358,11 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
     }
 }
 
-void TFormInstall::RegisterInstallation(const std::string& uninstaller, InstallTransaction& run) {
+void TFormInstall::RegisterInstallation(const std::string& uninstaller,
+                                       const EarlierRemoval& removal, InstallTransaction& run) {
     const RegistryChangeRecorder recorder(run.RegistryJournal());
+    // While the entry still names the earlier uninstaller, which its record answers to.
+    GiveBackEarlierFileType(removal);
     // What the project asks for and may not have is left out, said, and counted as a
     // failure of the registration; the rest is done.
     auto leaveOut = [this](const std::string& what) {

@@ -87,7 +87,7 @@ void TFormInstall::ShowFinalPage() {
     ShowPage(Page::Final);
     ButBack.SetVisible(false);
     ButCancel.SetVisible(false);
-    CheckRestart.SetVisible(!closedPrograms_.empty());
+    CheckRestart.SetVisible(OffersToStartClosedPrograms());
     FocusPage(Page::Final);
 }
 
@@ -140,7 +140,11 @@ void TFormInstall::ButNextClick() {
             break;
         }
         case Page::Installing:
-            ShowFinalPage();
+            // Left showing by a run that stopped on an error: nothing was installed.
+            if (installed_)
+                ShowFinalPage();
+            else
+                ShowPage(Page::Ready);
             break;
         case Page::Final:
             if (CheckExecute.Checked()) StartInstalledApplication();

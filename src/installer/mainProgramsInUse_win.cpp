@@ -1,15 +1,18 @@
 // Before a run replaces or deletes files: the programs that hold them are named, and closed
 // when the user agrees (an unattended run agrees unless told not to). What was closed may
-// be started again from the final page.
+// be started again from the final page, with the rights of the user who started the run.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <algorithm>
 
+#include "installer/ProcessAccount_win.h"
 #include "installer/ProgramsInUse_win.h"
+#include "installer/SilentLog_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
+#include "package/Role.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
 #include "ui/MessageBox_win.h"
@@ -42,9 +45,19 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
     // nothing of anyone.
     if (files.empty() || !IsFolder(folder)) return;
     if (Arguments.silent && !Arguments.closeApplications) return;
-    const std::unique_ptr<RestartManager> restartManager = SystemRestartManager();
-    const ProgramsInUse inUse =
-        FindProgramsInUse(files, folder, ExecutablePath(), *restartManager, SnapshotProcesses);
+    if (!restartManager_) restartManager_ = SystemRestartManager();
+    ProgramsInUse inUse;
+    try {
+        inUse = FindProgramsInUse(files, ExecutablePath(), ExecutablePath(), *restartManager_,
+                                  SnapshotProcesses);
+    } catch (const std::exception& error) {
+        // The run goes on as if nothing held its files: each one that is held still gets
+        // its Retry and Cancel.
+        AppendToLog(Arguments.logFile, MessageKind::Warning,
+                    "The programs that use files " + whose + " could not be looked for: " +
+                        error.what());
+        return;
+    }
     if (inUse.programs.empty()) return;
     const std::string listed =
         "These programs use files " + whose + ":" + ProgramLines(inUse.programs);
@@ -52,21 +65,49 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
         ShowMessageBox(listed + "\r\n\r\nClose them now?", MessageKind::Question,
                        MessageButtons::YesNo) != MessageResult::Yes)
         return;
+    // A copy with an administrator's rights starts nothing itself: only the copy the user
+    // started, with the user's own rights, may.
+    const bool canStartAsUser = static_cast<bool>(HandOverStart) || !HasAdministratorRights();
+    auto startAgain = [&](const RunningProgram& program) {
+        return canStartAsUser && MayStartAgain(program, StartedBy, folder);
+    };
     const std::vector<RunningProgram> closed =
-        ClosePrograms(inUse, *restartManager, kClosePatience, [] { Delay(kClosePause); });
+        ClosePrograms(inUse, *restartManager_, startAgain, kClosePatience,
+                      [] { Delay(kClosePause); });
     if (Arguments.silent)
         ShowMessageBox(listed + "\r\nThey were asked to close; " + std::to_string(closed.size()) +
                            " of " + std::to_string(inUse.programs.size()) + " did.",
                        MessageKind::Information);
+    // Only the setup's final page starts programs again.
+    if (Arguments.silent || RoleOf(SelfImage) != Role::Installer) return;
+    bool leftOut = false;
     for (const RunningProgram& program : closed) {
-        const bool known = std::any_of(
-            closedPrograms_.begin(), closedPrograms_.end(),
-            [&](const std::string& image) { return EqualIgnoringCase(image, program.image); });
-        if (program.restartable && !known) closedPrograms_.push_back(program.image);
+        if (!MayStartAgain(program, StartedBy, folder)) continue;
+        if (!canStartAsUser) {
+            leftOut = true;
+        } else if (inUse.foundByRestartManager) {
+            restartThroughRestartManager_ = true;
+        } else if (std::none_of(closedPrograms_.begin(), closedPrograms_.end(),
+                                [&](const std::string& image) {
+                                    return EqualIgnoringCase(image, program.image);
+                                })) {
+            closedPrograms_.push_back(program.image);
+        }
     }
+    if (leftOut)
+        AppendToLog(Arguments.logFile, MessageKind::Information,
+                    "The programs closed for the run are not started again: no copy of the "
+                    "program runs with the rights of the user who started it.");
+}
+
+bool TFormInstall::OffersToStartClosedPrograms() const {
+    return restartThroughRestartManager_ || !closedPrograms_.empty();
 }
 
 void TFormInstall::StartClosedProgramsAgain() {
+    if (restartThroughRestartManager_ && !restartManager_->Restart())
+        AppendToLog(Arguments.logFile, MessageKind::Warning,
+                    "The programs closed for the run could not all be started again.");
     // The installed application, when "Execute application." starts it already, once only.
     const std::string started = CheckExecute.Checked() ? InstalledApplication() : "";
     for (const std::string& program : closedPrograms_)

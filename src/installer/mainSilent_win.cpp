@@ -16,7 +16,7 @@ int TFormInstall::RunSilently() {
     try {
         if (RoleOf(SelfImage) == Role::Uninstaller) {
             RunUninstallation();
-        } else if (!EndIfDamaged()) {
+        } else if (!EndIfDamaged() && !RefusesDowngrade()) {
             RunInstallation();
         }
     } catch (const std::exception& error) {

@@ -147,12 +147,14 @@ void TFormInstall::ShowProductInCaption(const std::string& action) {
 void TFormInstall::PrepareInstaller() {
     if (!Arguments.silent) Show();
     if (ReadProject(ScriptReader::Installer).empty()) return;
+    FindEarlierInstallation();
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
     LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
     ShowProductInCaption("Setup");
     ComposeInstallerTexts();
     prepared_ = true;
     FocusPage(Page::Welcome);
+    if (!Arguments.silent && RefusesDowngrade()) EndProgram();
 }
 
 void TFormInstall::PrepareUninstaller() {
@@ -230,6 +232,8 @@ void TFormInstall::ComposeInstallerTexts() {
     PlaceOnCurrentDrive(CurrentFolder(), State, SystemDriveRoot());
     if (Arguments.destination)
         UseDestination(*Arguments.destination);
+    else if (earlier_)
+        UseDestination(earlier_->folder.substr(0, earlier_->folder.size() - 1));
     else if (Arguments.Scope() == InstallScope::CurrentUser)
         UseDestination(CurrentUserDestination(UserProgramsFolder(), State.Product));
     else
@@ -288,7 +292,10 @@ void TFormInstall::ComposeUninstallerTexts() {
 
 void TFormInstall::ShowReadySummary() {
     RichEditReady.Clear();
-    RichEditReady.Append(ReadySummary(State, EditFolder.Text(), Arguments.scope));
+    std::string summary = ReadySummary(State, EditFolder.Text(), Arguments.scope);
+    if (earlier_) summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version);
+    if (besides_) summary += "\r\n" + SideBySideLine(*besides_);
+    RichEditReady.Append(summary);
 }
 
 void TFormInstall::UseDestination(const std::string& proposed) {

@@ -30,3 +30,10 @@ inline std::string SlotSection(std::string_view prefix, int slot) {
 }
 
 }  // namespace kolvane::package_sections
+
+namespace kolvane {
+
+// The uninstaller's name in the installation folder.
+inline constexpr char kUninstallerName[] = "Uninstall0.exe";
+
+}  // namespace kolvane

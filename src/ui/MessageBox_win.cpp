@@ -33,6 +33,7 @@ UINT ButtonsFlag(MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::OkCancel: return MB_OKCANCEL;
         case MessageButtons::YesNo: return MB_YESNO;
+        case MessageButtons::YesNoDefaultNo: return MB_YESNO | MB_DEFBUTTON2;
         case MessageButtons::RetryCancel: return MB_RETRYCANCEL;
         case MessageButtons::Ok: break;
     }

@@ -5,7 +5,9 @@
 namespace kolvane {
 
 enum class MessageKind { Plain, Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, RetryCancel };
+// YesNoDefaultNo: Yes and No with No as the default, for a question whose Yes may cost
+// the user something.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoDefaultNo, RetryCancel };
 enum class MessageResult { Ok, Cancel, Yes, No, Retry };
 
 // A modal box owned by the active window. Boxes of a kind carry the kind's standard

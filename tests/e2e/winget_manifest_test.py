@@ -151,7 +151,7 @@ class WingetManifests(ScratchFolderTest):
                     "Log": "/LOG=\"<LOGPATH>\""})
                 self.assertEqual({c["InstallerReturnCode"]: c["ReturnResponse"] for c in installer["ExpectedReturnCodes"]},
                                  {1: "contactSupport", 2: "fileInUse", 3: "contactSupport", 4: "contactSupport",
-                                  5: "cancelledByUser", 7: "invalidParameter"})
+                                  5: "cancelledByUser", 7: "invalidParameter", 9: "downgrade"})
                 self.assertEqual(installer["ProductCode"], GUID)
                 # As the setup writes its entry: named by the GUID, the product and version its name.
                 self.assertEqual(installer["AppsAndFeaturesEntries"], [{

@@ -1,6 +1,7 @@
-// Which programs a run closes: the Restart Manager's answer where it names any, or else the
-// programs whose file lies inside the destination folder; never this program, nor another
-// copy of it, nor a program elsewhere that merely shares a name.
+// Which programs a run closes and which it starts again. A working Restart Manager's answer
+// is final; a stub's is not, and then only the processes whose program file is one of the
+// run's files are taken. Never this program, nor another copy of it, nor a service or the
+// desktop; and only the user's own programs from the destination are started again.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,7 +14,11 @@ namespace kolvane {
 namespace {
 
 constexpr char kFolder[] = "C:\\Apps\\Demo";
+constexpr char kHeld[] = "C:\\Downloads\\Setup.exe";
 constexpr char kOwnImage[] = "C:\\Apps\\Demo\\Uninstall0.exe";
+const std::vector<BYTE> kUser = {1, 1, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0};
+const std::vector<BYTE> kOtherUser = {1, 1, 0, 0, 0, 0, 0, 5, 22, 0, 0, 0};
+constexpr DWORD kSession = 1;
 
 // Answers as told, and notes what it was asked.
 class FakeRestartManager : public RestartManager {
@@ -25,20 +30,37 @@ class FakeRestartManager : public RestartManager {
         asked = files;
         return answer_;
     }
-    void Shutdown() override {}
+    void Shutdown(const std::vector<RunningProgram>& programs, bool restartLater) override {
+        for (const RunningProgram& program : programs)
+            (restartLater ? shutForRestart : shut).push_back(program.processId);
+    }
+    bool Restart() override { return true; }
+
     std::vector<std::string> asked;
+    std::vector<DWORD> shut, shutForRestart;
 
   private:
     std::optional<std::vector<RunningProgram>> answer_;
 };
 
-RunningProgram Program(DWORD id, const std::string& image) {
-    return {id, image.substr(image.find_last_of('\\') + 1), image, true, nullptr};
+RunningProgram Program(DWORD id, const std::string& image,
+                       ProgramKind kind = ProgramKind::Windowed) {
+    RunningProgram program;
+    program.processId = id;
+    program.image = image;
+    program.name = image.substr(image.find_last_of('\\') + 1);
+    program.kind = kind;
+    program.restartable = true;
+    program.sessionId = kSession;
+    program.account = kUser;
+    return program;
 }
 
-std::vector<DWORD> Ids(const ProgramsInUse& inUse) {
+RunningProgram Self() { return Program(GetCurrentProcessId(), kHeld); }
+
+std::vector<DWORD> Ids(const std::vector<RunningProgram>& programs) {
     std::vector<DWORD> ids;
-    for (const RunningProgram& program : inUse.programs) ids.push_back(program.processId);
+    for (const RunningProgram& program : programs) ids.push_back(program.processId);
     return ids;
 }
 
@@ -47,72 +69,129 @@ std::vector<DWORD> Ids(const ProgramsInUse& inUse) {
 std::vector<RunningProgram> Machine() {
     return {
         Program(11, "C:\\Apps\\Demo\\App.exe"),
-        Program(13, "c:\\apps\\DEMO\\tools\\helper.exe"),  // another case, one folder deeper
+        Program(13, "c:\\apps\\DEMO\\tools\\helper.exe"),  // a product file, in another case
         Program(15, "\\\\?\\C:\\Apps\\Demo\\Viewer.exe"),  // as a long path
-        Program(21, "C:\\Apps\\Demo2\\App.exe"),           // a folder whose name starts alike
-        Program(29, "C:\\Other\\App.exe"),                 // the same name elsewhere
-        Program(23, "C:\\Apps\\Demo"),                     // the folder's own name as a file
-        Program(33, "C:\\Apps\\Demo\\uninstall0.EXE"),     // the copy that started this one
+        Program(17, "C:\\Apps\\Demo\\Tool.exe"),            // in the folder, none of the files
+        Program(21, "C:\\Apps\\Demo2\\App.exe"),            // a folder whose name starts alike
+        Program(29, "C:\\Other\\App.exe"),                  // the same name elsewhere
+        Program(33, "C:\\Apps\\Demo\\uninstall0.EXE"),      // the copy that started this one
+        Program(35, "C:\\Users\\\xD0\x94\xD0\xBC\\App.exe"),  // a folder outside ASCII
         Program(GetCurrentProcessId(), "C:\\Apps\\Demo\\Setup.exe"),
         Program(25, ""),  // its file could not be read
     };
 }
 
-TEST(ProgramsInUse, WithoutAnAnswerFromTheRestartManagerTheProgramsInsideTheFolderAreTaken) {
-    const std::vector<std::string> files = {"C:\\Apps\\Demo\\App.exe", "C:\\Apps\\Demo\\a.txt"};
-    struct Case {
+const std::vector<std::string> kFiles = {
+    "C:\\Apps\\Demo\\App.exe", "C:\\Apps\\Demo\\tools\\helper.exe", "C:\\Apps\\Demo\\Viewer.exe",
+    "C:\\Apps\\Demo\\Uninstall0.exe", "C:\\Apps\\Demo\\a.txt"};
+
+// A Restart Manager that fails, is missing, or names no holder of a file this process holds
+// is no answer: the processes whose program file is one of the run's files stand in.
+TEST(ProgramsInUse, WithoutAWorkingRestartManagerOnlyTheRunsOwnProgramFilesAreTaken) {
+    const struct {
         const char* what;
         std::optional<std::vector<RunningProgram>> answer;
-    };
-    const Case cases[] = {
-        {"an empty list", std::vector<RunningProgram>{}},
+    } cases[] = {
         {"a failure", std::nullopt},
-        {"only this program",
-         std::vector<RunningProgram>{Program(GetCurrentProcessId(), kOwnImage)}},
+        {"a stub's empty list", std::vector<RunningProgram>{}},
+        {"a list without this program", std::vector<RunningProgram>{Program(31, "D:\\e.exe")}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeRestartManager restartManager(c.answer);
         const ProgramsInUse inUse =
-            FindProgramsInUse(files, kFolder, kOwnImage, restartManager, Machine);
-        EXPECT_EQ(restartManager.asked, files);
-        EXPECT_FALSE(inUse.closeThroughRestartManager);
-        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{11, 13, 15}));
+            FindProgramsInUse(kFiles, kHeld, kOwnImage, restartManager, Machine);
+        std::vector<std::string> asked = kFiles;
+        asked.push_back(kHeld);
+        EXPECT_EQ(restartManager.asked, asked);
+        EXPECT_FALSE(inUse.foundByRestartManager);
+        EXPECT_EQ(Ids(inUse.programs), (std::vector<DWORD>{11, 13, 15}));
     }
 }
 
-// A program outside the folder that holds one of the files is named by it, and taken; the
-// folder's own programs that hold nothing are not. With this program in its list, the
-// Restart Manager would close this program too: the others are then asked one by one.
-TEST(ProgramsInUse, TheRestartManagersListIsTakenAsItIsWithoutThisProgram) {
-    const std::vector<RunningProgram> others = {Program(31, "D:\\Editor\\edit.exe"),
-                                                Program(35, "C:\\Apps\\Demo\\App.exe")};
-    std::vector<RunningProgram> withSelf = others;
-    withSelf.insert(withSelf.begin() + 1, Program(GetCurrentProcessId(), kOwnImage));
-    std::vector<RunningProgram> withStarter = others;
-    withStarter.push_back(Program(33, "c:\\apps\\demo\\UNINSTALL0.exe"));
+// Its answer is taken as it is, empty or not: neither this program, nor the copy that
+// started it, nor services, the desktop and critical processes, which are not closed.
+TEST(ProgramsInUse, AWorkingRestartManagersAnswerIsFinal) {
     const struct {
         const char* what;
         std::vector<RunningProgram> listed;
-        bool throughRestartManager;
+        std::vector<DWORD> taken;
     } cases[] = {
-        {"others only", others, true},
-        {"this program among them", withSelf, false},
-        {"the copy that started it among them", withStarter, false},
+        {"only the held file's holder", {Self()}, {}},
+        {"others",
+         {Program(31, "D:\\Editor\\edit.exe"), Self(), Program(35, "C:\\Apps\\Demo\\App.exe")},
+         {31, 35}},
+        {"the copy that started it", {Self(), Program(33, "c:\\apps\\demo\\UNINSTALL0.exe")}, {}},
+        {"a service, the desktop, a critical process",
+         {Self(), Program(41, "C:\\Windows\\svc.exe", ProgramKind::Service),
+          Program(43, "C:\\Windows\\explorer.exe", ProgramKind::Explorer),
+          Program(45, "C:\\Windows\\csrss.exe", ProgramKind::Critical),
+          Program(47, "C:\\Apps\\Demo\\App.exe", ProgramKind::Console)},
+         {47}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeRestartManager restartManager(c.listed);
         bool snapshotTaken = false;
         const ProgramsInUse inUse =
-            FindProgramsInUse({"C:\\Apps\\Demo\\a.txt"}, kFolder, kOwnImage, restartManager, [&] {
+            FindProgramsInUse(kFiles, kHeld, kOwnImage, restartManager, [&] {
                 snapshotTaken = true;
                 return Machine();
             });
-        EXPECT_EQ(inUse.closeThroughRestartManager, c.throughRestartManager);
-        EXPECT_EQ(Ids(inUse), (std::vector<DWORD>{31, 35}));
+        EXPECT_TRUE(inUse.foundByRestartManager);
+        EXPECT_EQ(Ids(inUse.programs), c.taken);
         EXPECT_FALSE(snapshotTaken);
     }
+}
+
+// The Restart Manager is asked to close the programs shown, by their ids, and no other;
+// those that may be started again apart from the rest.
+TEST(ProgramsInUse, OnlyTheProgramsShownAreClosed) {
+    FakeRestartManager restartManager(std::nullopt);
+    ProgramsInUse inUse;
+    inUse.foundByRestartManager = true;
+    inUse.programs = {Program(51, "C:\\Apps\\Demo\\App.exe"), Program(53, "D:\\Editor\\edit.exe")};
+    const std::vector<RunningProgram> ended = ClosePrograms(
+        inUse, restartManager,
+        [](const RunningProgram& program) { return program.processId == 51; },
+        std::chrono::milliseconds(0), [] {});
+    EXPECT_EQ(restartManager.shutForRestart, std::vector<DWORD>{51});
+    EXPECT_EQ(restartManager.shut, std::vector<DWORD>{53});
+    EXPECT_TRUE(ended.empty());  // none of them holds a real process
+
+    FakeRestartManager notAsked(std::nullopt);
+    inUse.foundByRestartManager = false;
+    ClosePrograms(inUse, notAsked, [](const RunningProgram&) { return true; },
+                  std::chrono::milliseconds(0), [] {});
+    EXPECT_TRUE(notAsked.shut.empty() && notAsked.shutForRestart.empty());
+}
+
+TEST(ProgramsInUse, OnlyTheUsersOwnProgramsFromTheDestinationAreStartedAgain) {
+    const StartingUser user{kSession, kUser};
+    auto with = [](auto change) {
+        RunningProgram program = Program(61, "C:\\Apps\\Demo\\App.exe");
+        change(program);
+        return program;
+    };
+    const struct {
+        const char* what;
+        RunningProgram program;
+        StartingUser user;
+        bool startAgain;
+    } cases[] = {
+        {"the user's program from the destination", with([](auto&) {}), user, true},
+        {"another user's", with([](auto& p) { p.account = kOtherUser; }), user, false},
+        {"an unknown user's", with([](auto& p) { p.account.clear(); }), user, false},
+        {"another session's", with([](auto& p) { p.sessionId = 2; }), user, false},
+        {"outside the destination", with([](auto& p) { p.image = "D:\\Editor\\edit.exe"; }),
+         user, false},
+        {"that cannot be started again", with([](auto& p) { p.restartable = false; }), user,
+         false},
+        {"a starting user who is not known", with([](auto&) {}), StartingUser{kSession, {}},
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MayStartAgain(c.program, c.user, kFolder), c.startAgain) << c.what;
 }
 
 TEST(ProgramsInUse, InsideAFolderComparesWholeComponentsWithoutRegardToCase) {
@@ -135,21 +214,29 @@ TEST(ProgramsInUse, InsideAFolderComparesWholeComponentsWithoutRegardToCase) {
         {"D:\\Apps\\Demo\\App.exe", "C:\\Apps\\Demo", false},
         {"", "C:\\Apps\\Demo", false},
         {"C:\\Apps\\Demo\\App.exe", "", false},
+        // A folder's length in bytes that cuts a letter of the path in two: "C:\Users\"
+        // and three bytes of "Дмитрий".
+        {"C:\\Users\\\xD0\x94\xD0\xBC\xD0\xB8\\App.exe", "C:\\Users\\ab\\", false},
+        {"C:\\Users\\\xD0\x94\xD0\xBC\xD0\xB8\\App.exe", "C:\\Users\\\xD0\x94\xD0\xBC\xD0\xB8",
+         true},
+        // Text that is no Unicode names no folder of ours.
+        {"C:\\Apps\\Demo\\\xFF.exe", "C:\\Apps\\Demo", false},
+        {"C:\\Apps\\Demo\\App.exe", "C:\\Apps\\\xC3", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsInsideFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
-// The real snapshot sees this process, with its own file.
-TEST(ProgramsInUse, TheSnapshotHoldsThisProcessWithItsFile) {
-    wchar_t own[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, own, MAX_PATH), 0u);
+// The real snapshot sees this process, with its own file, user and session.
+TEST(ProgramsInUse, TheSnapshotHoldsThisProcessWithItsFileAndUser) {
     bool found = false;
     for (const RunningProgram& program : SnapshotProcesses()) {
         if (program.processId != GetCurrentProcessId()) continue;
         found = true;
         EXPECT_TRUE(program.image.ends_with("kolvane_unit_tests.exe")) << program.image;
         EXPECT_NE(program.process, nullptr);
+        EXPECT_FALSE(program.account.empty());
+        EXPECT_NE(program.started, 0u);
     }
     EXPECT_TRUE(found);
 }

@@ -17,6 +17,7 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
         std::optional<InstallScope> scope = std::nullopt;
         std::vector<std::string> unknown = {};
         bool closeApplications = true;
+        bool allowDowngrade = false;
     };
     const Case cases[] = {
         {"", false, std::nullopt, ""},
@@ -57,6 +58,8 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
          "",
          std::nullopt,
          {"/noclose", "/NoCloseApplications"}},
+        {"/S /ALLOWDOWNGRADE", true, std::nullopt, "", std::nullopt, {}, true, true},
+        {"/allowdowngrade", false, std::nullopt, "", std::nullopt, {"/allowdowngrade"}},
     };
     for (const Case& c : cases) {
         const SetupArguments parsed = ParseSetupArguments(c.arguments);
@@ -66,6 +69,7 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
         EXPECT_EQ(parsed.scope, c.scope) << c.arguments;
         EXPECT_EQ(parsed.unknown, c.unknown) << c.arguments;
         EXPECT_EQ(parsed.closeApplications, c.closeApplications) << c.arguments;
+        EXPECT_EQ(parsed.allowDowngrade, c.allowDowngrade) << c.arguments;
     }
 }
 
