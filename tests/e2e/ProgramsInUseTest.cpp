@@ -211,7 +211,8 @@ TEST(ProgramsInUse, AnUnattendedUpgradeClosesTheProgramUnlessToldNotTo) {
     EXPECT_EQ(earlier.program->WaitForExit(), 0u);
     earlier.ExpectVersion("2.0");
     EXPECT_EQ(ReadFileBytes(log),
-              "Information: These programs use files that Setup must replace:\r\nApp.exe (" +
+              "Information: Installed: 1.0, replaced by 2.0 (" + earlier.dest +
+                  ")\r\nInformation: These programs use files that Setup must replace:\r\nApp.exe (" +
                   earlier.dest + "App.exe)\r\nThey were asked to close; 1 of 1 did.\r\n");
 }
 

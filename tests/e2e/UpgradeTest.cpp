@@ -130,6 +130,19 @@ TEST(Upgrade, TheWizardAsksBeforeAnOlderVersionAndNoEndsTheSetup) {
     EXPECT_EQ(upgrade.EntryVersion(), "2.0");
 }
 
+// The wizard proposes the earlier folder and says on the ready page what it replaces.
+TEST(Upgrade, TheWizardProposesTheEarlierFolderAndNamesTheEarlierVersion) {
+    Upgrade upgrade("upgrade-wizard");
+    ASSERT_EQ(upgrade.Install("1.0", "/D=" + upgrade.dest), 0u);
+    Wizard wizard(SetupOf("2.0"));
+    EXPECT_EQ(wizard.Field(WizardId::EditFolder), upgrade.dest);
+    EXPECT_EQ(wizard.RichText(WizardId::RichEditReady),
+              "Destination Location = " + upgrade.dest +
+                  "\n\nStart Menu Folder = \nDesktop ShortCut = \n\n\nInstalled: 1.0, replaced by 2.0");
+    Press(wizard.PressForBox(WizardId::ButCancel), IDYES);
+    EXPECT_EQ(wizard.process.WaitForExit(), 0u);
+}
+
 // The later version fails on its last file: the earlier one is back whole, the files the
 // later one no longer ships included.
 TEST(Upgrade, AFailedUpgradeGivesTheEarlierVersionBackWhole) {
