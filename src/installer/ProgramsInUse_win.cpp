@@ -111,13 +111,12 @@ class SystemRestartManagerSession : public RestartManager {
         Resolve(library, "RmEndSession", end_);
     }
     ~SystemRestartManagerSession() override {
-        for (const std::optional<DWORD>& session : {findSession_, restartSession_})
-            if (session) end_(*session);
+        if (restartSession_) end_(*restartSession_);
     }
 
     std::optional<std::vector<RunningProgram>> ProgramsHolding(
         const std::vector<std::string>& files) override {
-        if (!Complete() || (!findSession_ && !(findSession_ = StartSession()))) return std::nullopt;
+        if (!Complete()) return std::nullopt;
         std::vector<std::wstring> wide;
         wide.reserve(files.size());
         try {
@@ -128,23 +127,17 @@ class SystemRestartManagerSession : public RestartManager {
         std::vector<LPCWSTR> names;
         names.reserve(wide.size());
         for (const std::wstring& name : wide) names.push_back(name.c_str());
-        if (register_(*findSession_, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0,
-                      nullptr) != ERROR_SUCCESS)
-            return std::nullopt;
-        std::vector<RM_PROCESS_INFO> found;
-        UINT needed = 0;
-        DWORD reasons = 0;
-        DWORD result = ERROR_MORE_DATA;
-        // The list may grow between the two calls.
-        for (int attempt = 0; attempt < 3 && result == ERROR_MORE_DATA; ++attempt) {
-            found.resize(needed);
-            UINT count = needed;
-            result = list_(*findSession_, &needed, &count, found.data(), &reasons);
-            if (result == ERROR_SUCCESS) found.resize(count);
-        }
-        if (result != ERROR_SUCCESS) return std::nullopt;
+        // A session of its own for each question: a session's files add up.
+        const std::optional<DWORD> session = StartSession();
+        if (!session) return std::nullopt;
+        std::optional<std::vector<RM_PROCESS_INFO>> found;
+        if (register_(*session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0,
+                      nullptr) == ERROR_SUCCESS)
+            found = List(*session);
+        end_(*session);
+        if (!found) return std::nullopt;
         std::vector<RunningProgram> programs;
-        for (const RM_PROCESS_INFO& info : found) {
+        for (const RM_PROCESS_INFO& info : *found) {
             if (std::optional<RunningProgram> program = Describe(info))
                 programs.push_back(std::move(*program));
         }
@@ -176,6 +169,22 @@ class SystemRestartManagerSession : public RestartManager {
   private:
     bool Complete() const {
         return start_ && register_ && list_ && shutdown_ && restart_ && end_;
+    }
+
+    std::optional<std::vector<RM_PROCESS_INFO>> List(DWORD session) {
+        std::vector<RM_PROCESS_INFO> found;
+        UINT needed = 0;
+        DWORD reasons = 0;
+        DWORD result = ERROR_MORE_DATA;
+        // The list may grow between the two calls.
+        for (int attempt = 0; attempt < 3 && result == ERROR_MORE_DATA; ++attempt) {
+            found.resize(needed);
+            UINT count = needed;
+            result = list_(session, &needed, &count, found.data(), &reasons);
+            if (result == ERROR_SUCCESS) found.resize(count);
+        }
+        if (result != ERROR_SUCCESS) return std::nullopt;
+        return found;
     }
 
     std::optional<DWORD> StartSession() {
@@ -213,7 +222,6 @@ class SystemRestartManagerSession : public RestartManager {
     decltype(&RmShutdown) shutdown_ = nullptr;
     decltype(&RmRestart) restart_ = nullptr;
     decltype(&RmEndSession) end_ = nullptr;
-    std::optional<DWORD> findSession_;
     std::optional<DWORD> restartSession_;
 };
 
@@ -286,18 +294,23 @@ ProgramsInUse FindProgramsInUse(const std::vector<std::string>& files, const std
                (!ownImage.empty() && SamePath(program.image, ownImage));
     };
     ProgramsInUse inUse;
-    std::vector<std::string> asked = files;
-    if (!heldFile.empty()) asked.push_back(heldFile);
-    std::optional<std::vector<RunningProgram>> listed = restartManager.ProgramsHolding(asked);
-    if (listed && std::any_of(listed->begin(), listed->end(), [&](const RunningProgram& program) {
-            return program.processId == self;
-        })) {
-        std::erase_if(*listed, [&](const RunningProgram& program) {
-            return isOwn(program) || StaysRunning(program);
-        });
-        inUse.programs = std::move(*listed);
-        inUse.foundByRestartManager = true;
-        return inUse;
+    // Asked apart, so that whatever else holds that file is not taken for a holder of ours.
+    const std::optional<std::vector<RunningProgram>> probe =
+        restartManager.ProgramsHolding({heldFile});
+    const bool working = probe && std::any_of(probe->begin(), probe->end(),
+                                              [&](const RunningProgram& program) {
+                                                  return program.processId == self;
+                                              });
+    if (working) {
+        if (std::optional<std::vector<RunningProgram>> listed =
+                restartManager.ProgramsHolding(files)) {
+            std::erase_if(*listed, [&](const RunningProgram& program) {
+                return isOwn(program) || StaysRunning(program);
+            });
+            inUse.programs = std::move(*listed);
+            inUse.foundByRestartManager = true;
+            return inUse;
+        }
     }
     std::unordered_set<std::wstring> targets;
     for (const std::string& file : files)

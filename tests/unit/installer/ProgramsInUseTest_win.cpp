@@ -20,15 +20,17 @@ const std::vector<BYTE> kUser = {1, 1, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0};
 const std::vector<BYTE> kOtherUser = {1, 1, 0, 0, 0, 0, 0, 5, 22, 0, 0, 0};
 constexpr DWORD kSession = 1;
 
-// Answers as told, and notes what it was asked.
+// Answers as told, and notes what it was asked: `probe` about the file this process holds,
+// `answer` about any other.
 class FakeRestartManager : public RestartManager {
   public:
-    explicit FakeRestartManager(std::optional<std::vector<RunningProgram>> answer)
-        : answer_(std::move(answer)) {}
+    FakeRestartManager(std::optional<std::vector<RunningProgram>> probe,
+                       std::optional<std::vector<RunningProgram>> answer)
+        : probe_(std::move(probe)), answer_(std::move(answer)) {}
     std::optional<std::vector<RunningProgram>> ProgramsHolding(
         const std::vector<std::string>& files) override {
-        asked = files;
-        return answer_;
+        asked.push_back(files);
+        return files == std::vector<std::string>{kHeld} ? probe_ : answer_;
     }
     void Shutdown(const std::vector<RunningProgram>& programs, bool restartLater) override {
         for (const RunningProgram& program : programs)
@@ -36,11 +38,11 @@ class FakeRestartManager : public RestartManager {
     }
     bool Restart() override { return true; }
 
-    std::vector<std::string> asked;
+    std::vector<std::vector<std::string>> asked;
     std::vector<DWORD> shut, shutForRestart;
 
   private:
-    std::optional<std::vector<RunningProgram>> answer_;
+    std::optional<std::vector<RunningProgram>> probe_, answer_;
 };
 
 RunningProgram Program(DWORD id, const std::string& image,
@@ -88,42 +90,45 @@ const std::vector<std::string> kFiles = {
 // A Restart Manager that fails, is missing, or names no holder of a file this process holds
 // is no answer: the processes whose program file is one of the run's files stand in.
 TEST(ProgramsInUse, WithoutAWorkingRestartManagerOnlyTheRunsOwnProgramFilesAreTaken) {
+    using Answer = std::optional<std::vector<RunningProgram>>;
+    const std::vector<RunningProgram> others = {Program(31, "C:\\Apps\\Demo\\Tool.exe")};
     const struct {
         const char* what;
-        std::optional<std::vector<RunningProgram>> answer;
+        Answer probe, answer;
     } cases[] = {
-        {"a failure", std::nullopt},
-        {"a stub's empty list", std::vector<RunningProgram>{}},
-        {"a list without this program", std::vector<RunningProgram>{Program(31, "D:\\e.exe")}},
+        {"a failure", std::nullopt, others},
+        {"a stub's empty list", std::vector<RunningProgram>{}, others},
+        {"a list without this program", others, others},
+        {"a failure over the run's files", std::vector<RunningProgram>{Self()}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeRestartManager restartManager(c.answer);
+        FakeRestartManager restartManager(c.probe, c.answer);
         const ProgramsInUse inUse =
             FindProgramsInUse(kFiles, kHeld, kOwnImage, restartManager, Machine);
-        std::vector<std::string> asked = kFiles;
-        asked.push_back(kHeld);
-        EXPECT_EQ(restartManager.asked, asked);
+        EXPECT_EQ(restartManager.asked.front(), std::vector<std::string>{kHeld});
         EXPECT_FALSE(inUse.foundByRestartManager);
         EXPECT_EQ(Ids(inUse.programs), (std::vector<DWORD>{11, 13, 15}));
     }
 }
 
 // Its answer is taken as it is, empty or not: neither this program, nor the copy that
-// started it, nor services, the desktop and critical processes, which are not closed.
+// started it, nor services, the desktop and critical processes, which are not closed; nor
+// whatever else holds the file it was tested with.
 TEST(ProgramsInUse, AWorkingRestartManagersAnswerIsFinal) {
+    const std::vector<RunningProgram> probe = {Self(), Program(37, "C:\\Scanner\\scan.exe")};
     const struct {
         const char* what;
         std::vector<RunningProgram> listed;
         std::vector<DWORD> taken;
     } cases[] = {
-        {"only the held file's holder", {Self()}, {}},
+        {"nobody", {}, {}},
         {"others",
          {Program(31, "D:\\Editor\\edit.exe"), Self(), Program(35, "C:\\Apps\\Demo\\App.exe")},
          {31, 35}},
-        {"the copy that started it", {Self(), Program(33, "c:\\apps\\demo\\UNINSTALL0.exe")}, {}},
+        {"the copy that started it", {Program(33, "c:\\apps\\demo\\UNINSTALL0.exe")}, {}},
         {"a service, the desktop, a critical process",
-         {Self(), Program(41, "C:\\Windows\\svc.exe", ProgramKind::Service),
+         {Program(41, "C:\\Windows\\svc.exe", ProgramKind::Service),
           Program(43, "C:\\Windows\\explorer.exe", ProgramKind::Explorer),
           Program(45, "C:\\Windows\\csrss.exe", ProgramKind::Critical),
           Program(47, "C:\\Apps\\Demo\\App.exe", ProgramKind::Console)},
@@ -131,13 +136,15 @@ TEST(ProgramsInUse, AWorkingRestartManagersAnswerIsFinal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeRestartManager restartManager(c.listed);
+        FakeRestartManager restartManager(probe, c.listed);
         bool snapshotTaken = false;
         const ProgramsInUse inUse =
             FindProgramsInUse(kFiles, kHeld, kOwnImage, restartManager, [&] {
                 snapshotTaken = true;
                 return Machine();
             });
+        EXPECT_EQ(restartManager.asked,
+                  (std::vector<std::vector<std::string>>{{kHeld}, kFiles}));
         EXPECT_TRUE(inUse.foundByRestartManager);
         EXPECT_EQ(Ids(inUse.programs), c.taken);
         EXPECT_FALSE(snapshotTaken);
@@ -147,7 +154,7 @@ TEST(ProgramsInUse, AWorkingRestartManagersAnswerIsFinal) {
 // The Restart Manager is asked to close the programs shown, by their ids, and no other;
 // those that may be started again apart from the rest.
 TEST(ProgramsInUse, OnlyTheProgramsShownAreClosed) {
-    FakeRestartManager restartManager(std::nullopt);
+    FakeRestartManager restartManager(std::nullopt, std::nullopt);
     ProgramsInUse inUse;
     inUse.foundByRestartManager = true;
     inUse.programs = {Program(51, "C:\\Apps\\Demo\\App.exe"), Program(53, "D:\\Editor\\edit.exe")};
@@ -159,7 +166,7 @@ TEST(ProgramsInUse, OnlyTheProgramsShownAreClosed) {
     EXPECT_EQ(restartManager.shut, std::vector<DWORD>{53});
     EXPECT_TRUE(ended.empty());  // none of them holds a real process
 
-    FakeRestartManager notAsked(std::nullopt);
+    FakeRestartManager notAsked(std::nullopt, std::nullopt);
     inUse.foundByRestartManager = false;
     ClosePrograms(inUse, notAsked, [](const RunningProgram&) { return true; },
                   std::chrono::milliseconds(0), [] {});
