@@ -109,16 +109,17 @@ class SignedSetup(unittest.TestCase):
         for icon in ("", "setup.ico"):
             with self.subTest(icon=icon):
                 self.write_project(icon)
-                signed_uninstaller = self.signed_uninstaller()
+                signed_uninstaller = self.signed_uninstaller("signed-uninstaller%s.exe" % icon)
                 self.compile(PROGRAM, self.path("setup.exe"), "--uninstaller-signature", signed_uninstaller)
                 with open(self.path("setup.exe"), "rb") as f:
                     self.assertIn(b"EO!#UNINSTALLERSIGNATURE", f.read())
-                self.sign(self.path("setup.exe"), self.path("signed.exe"))
+                signed_setup = self.path("signed%s.exe" % icon)
+                self.sign(self.path("setup.exe"), signed_setup)
                 dest = self.path("dest-" + icon)
-                self.assertEqual(self.install(self.path("signed.exe"), dest), 0)
+                self.assertEqual(self.install(signed_setup, dest), 0)
                 uninstaller = os.path.join(dest, "Uninstall0.exe")
                 self.assertEqual(self.verify(uninstaller), 0)
-                self.assertEqual(self.verify(self.path("signed.exe")), 0)
+                self.assertEqual(self.verify(signed_setup), 0)
                 with open(uninstaller, "rb") as installed, open(signed_uninstaller, "rb") as signed:
                     self.assertEqual(installed.read(), signed.read())
                 self.assertTrue(security_directory(uninstaller)[2], "the checksum covers the signature")
