@@ -277,7 +277,7 @@ TEST(Security, AZeroCharacterInTheFileTypeIsRefusedByTheBuilderAndTheSetup) {
 
     // A setup made anyway.
     EditScript(setup.path, {{"Format=*.kol", zeroFormat}});
-    const std::string dest = OnSecondDrive(FreshFolder("zero-type\dest"));
+    const std::string dest = OnSecondDrive(FreshFolder("zero-type\\dest"));
     const std::string log = setup.folder + "setup.log";
     const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
     EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 4u);
