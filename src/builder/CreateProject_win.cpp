@@ -63,14 +63,13 @@ void TFormCreating::ButFolderClick() {
         EditFolder.SetText(*folder);
 }
 
-// Fills the fields line by line. A failure stops the load where it happens: the fields
-// before it show the script, the others keep what they showed.
+// Fills the fields line by line. A script that cannot be read, or holds a control character,
+// changes no field; any other failure stops the load where it happens: the fields before it
+// show the script, the others keep what they showed.
 void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant variant) {
     namespace k = script_keys;
     namespace sections = package_sections;
-    const std::optional<std::string> text = ScriptAsUtf8(LoadFileToString(scriptPath));
-    if (!text) throw PlatformError("Cannot read file \"" + scriptPath + "\". " + kUnreadableScript);
-    PositionalScriptReader script(*text);
+    PositionalScriptReader script(ReadScriptLines(LoadFileToString(scriptPath), scriptPath));
     std::string projectLine = script.NextLine();
     if (projectLine.empty()) return;
     EditProject.SetText(projectLine.erase(0, k::kProject.size()));

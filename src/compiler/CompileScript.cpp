@@ -81,6 +81,8 @@ std::string Quoted(std::string_view text) {
 
 ProjectScript ReadScriptForCompile(std::string_view text) {
     std::vector<std::string> lines = ScriptLines(text);
+    if (std::optional<std::string> refusal = ControlCharacterRefusal(lines))
+        throw CompileRefusal(*refusal);
     const size_t files = FileCount(lines);
     LineCursor cursor(std::move(lines));
     ProjectScript script;

@@ -22,8 +22,9 @@ class CompileRefusal : public std::runtime_error {
 // `text` in double quotes, as refusals name files and lines.
 std::string Quoted(std::string_view text);
 
-// The script's values. Refuses, naming the line, a script whose lines are not those the
-// builder writes, a project name that is no plain name, and the file type "*.*", which the
+// The script's values. Refuses, naming the line, a script with a control character in a
+// line (before anything else is read of it), a script whose lines are not those the builder
+// writes, a project name that is no plain name, and the file type "*.*", which the
 // builder refuses too, and every project ProjectRefusal names a reason for. The GUID may
 // be empty here; the caller decides.
 ProjectScript ReadScriptForCompile(std::string_view text);

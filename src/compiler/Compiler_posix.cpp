@@ -276,7 +276,8 @@ WingetPackage WingetPackageOf(const CompileOptions& options, const ProjectScript
     package.architecture = ProgramArchitecture(program);
     if (const std::string problem = WingetProblem(package); !problem.empty())
         throw CompileRefusal("no winget manifests: " + problem);
-    if (!IsFolder(*options.wingetFolder))
+    // A folder that does not exist yet is made when the manifests are written.
+    if (IdentityOf(*options.wingetFolder) && !IsFolder(*options.wingetFolder))
         throw CompileRefusal("no winget manifests: " + Quoted(*options.wingetFolder) +
                              " is no folder");
     return package;
@@ -291,6 +292,7 @@ std::string FileSha256(const std::string& path) {
 }
 
 void WriteWingetManifests(const std::string& folder, const WingetPackage& package) {
+    MakeFolders(folder);
     for (const WingetFile& manifest : WingetManifests(package)) {
         ReplacingFile file(folder + "/" + manifest.name);
         WriteFileBytes(file.Path(), manifest.text);

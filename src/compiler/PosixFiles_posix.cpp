@@ -244,6 +244,19 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void MakeFolders(const std::string& path) {
+    // Each folder from the top down, as "mkdir -p" makes them; "a//b" and a trailing "/" too.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (!folder.empty() && !folder.ends_with('/') && mkdir(folder.c_str(), 0777) != 0 &&
+            !(errno == EEXIST && IsFolder(folder))) {
+            if (errno == EEXIST) errno = ENOTDIR;
+            ThrowErrno("cannot make the folder", folder);
+        }
+        if (end == std::string::npos) return;
+    }
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

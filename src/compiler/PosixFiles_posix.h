@@ -99,6 +99,9 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The identity of an existing file; nullopt when nothing is there.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 bool IsFolder(const std::string& path);
+// Makes the folder `path` and every folder above it that is missing; throws when one cannot be
+// made, or a file holds its name.
+void MakeFolders(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
 }  // namespace kolvane

@@ -112,9 +112,7 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
     }
     ChangeCurrentFolder(ExecutableFolder());
     WriteScriptCopy(script, copyPath);
-    const std::optional<std::string> text = ScriptAsUtf8(script);
-    if (!text) throw PlatformError("Cannot read file \"" + copyPath + "\". " + kUnreadableScript);
-    return ScriptLines(*text);
+    return ReadScriptLines(script, copyPath);
 }
 
 void TFormInstall::LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets) {

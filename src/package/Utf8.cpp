@@ -75,6 +75,12 @@ void AppendUtf16(std::u16string& out, char32_t point) {
     }
 }
 
+// What a message shows for a decoded code point: U+FFFD for what is no text, and for U+0000,
+// at which the system would end the message.
+char32_t Shown(std::optional<char32_t> point) {
+    return point && *point != 0 ? *point : kReplacement;
+}
+
 bool IsAscii(std::string_view text) {
     for (char ch : text)
         if (static_cast<uint8_t>(ch) >= 0x80) return false;
@@ -122,17 +128,15 @@ size_t Utf16Length(std::string_view text) {
 }
 
 std::string Utf8ForDisplay(std::string_view text) {
-    if (IsAscii(text)) return std::string(text);
+    if (IsAscii(text) && text.find('\0') == std::string_view::npos) return std::string(text);
     std::string out;
-    for (size_t at = 0; at < text.size();)
-        AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
+    for (size_t at = 0; at < text.size();) AppendUtf8(out, Shown(NextCodePoint(text, at)));
     return out;
 }
 
 std::string Utf8ForDisplay(std::u16string_view text) {
     std::string out;
-    for (size_t at = 0; at < text.size();)
-        AppendUtf8(out, NextCodePoint(text, at).value_or(kReplacement));
+    for (size_t at = 0; at < text.size();) AppendUtf8(out, Shown(NextCodePoint(text, at)));
     return out;
 }
 

@@ -19,8 +19,8 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 // text must be UTF-8.
 size_t Utf16Length(std::string_view text);
 
-// `text` for a message: what is no UTF-8 shows as U+FFFD, so a message can name a name that
-// does not convert.
+// `text` for a message: what is no UTF-8, and U+0000, show as U+FFFD, so a message can name a
+// name that does not convert, whole.
 std::string Utf8ForDisplay(std::string_view text);
 std::string Utf8ForDisplay(std::u16string_view text);
 

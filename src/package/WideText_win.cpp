@@ -17,6 +17,12 @@ namespace {
 }  // namespace
 
 std::wstring Wide(std::string_view text) {
+    // Windows ends a text at its first zero: the rest would be dropped without a word, and
+    // "*.exe" + U+0000 + "x" would name ".exe".
+    if (text.find('\0') != std::string_view::npos)
+        throw std::runtime_error("The name \"" + Utf8ForDisplay(text) +
+                                 "\" holds a zero character (U+0000, shown as U+FFFD), at "
+                                 "which Windows would cut it short.");
     const std::optional<std::u16string> wide = Utf8ToUtf16(text);
     if (!wide) Refuse(Utf8ForDisplay(text));
     return {reinterpret_cast<const wchar_t*>(wide->data()), wide->size()};

@@ -1,7 +1,8 @@
 #pragma once
 // The one place where the program's UTF-8 text meets the system's UTF-16. A text that does
 // not convert exactly throws std::runtime_error naming it; nothing is ever replaced by "?"
-// or a best-fit look-alike, which would name another file.
+// or a best-fit look-alike, which would name another file. Wide also refuses a text that
+// holds U+0000, which the system would take for its end.
 #include <optional>
 #include <string>
 #include <string_view>

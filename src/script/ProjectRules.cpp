@@ -8,6 +8,8 @@ namespace kolvane {
 
 namespace {
 
+constexpr std::string_view kExtensionLetters =
+    "its extension is empty or holds other than ASCII letters, digits, \"_\" and \"-\"";
 constexpr std::string_view kGuidForm = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
 
 std::string Quote(std::string_view text) {
@@ -18,6 +20,18 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The file system ignores case; letters outside ASCII must match exactly here, as they do in
+// a project whose shortcut the builder chose from its files.
+bool EqualIgnoringAsciiCase(std::string_view first, std::string_view second) {
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+bool IsExtensionLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -25,6 +39,17 @@ bool IsHexDigit(char c) {
 std::string NoPlainName(std::string_view what, std::string_view line) {
     return std::string(what) + " " + Quote(line) +
            " has no plain file name after its last \"\\\": " + Quote(FileNamePart(line));
+}
+
+// The program that the links start and the file type opens: one of the project's files, by
+// the name after the last "\" or ":", without regard to the case of ASCII letters.
+bool ShortcutIsProjectFile(const ProjectScript& script) {
+    const std::string_view program = FileNamePart(script.shortCut);
+    return !program.empty() &&
+           std::any_of(script.files.begin(), script.files.end(),
+                       [program](const std::string& file) {
+                           return EqualIgnoringAsciiCase(FileNamePart(file), program);
+                       });
 }
 
 }  // namespace
@@ -37,9 +62,11 @@ std::optional<std::string> FileTypeRefusal(std::string_view format) {
     if (!IsRegistrableFormat(format)) return std::nullopt;
     const std::string_view extension = format.substr(2);
     const std::string refused = "the file type " + Quote(format) + " is refused: ";
-    // A blank ends the command the shell reads, and a separator reaches another key.
-    if (extension.empty() || extension.find_first_of("\\/ \t") != std::string_view::npos)
-        return refused + "its extension is empty or holds \"\\\", \"/\" or a blank";
+    // Nothing else can spell a reserved extension another way ("exe." or "exe" + U+0000,
+    // which Windows reads as "exe"), reach another key ("\\", "/") or end the command the
+    // shell reads (a blank).
+    if (extension.empty() || !std::all_of(extension.begin(), extension.end(), IsExtensionLetter))
+        return refused + std::string(kExtensionLetters);
     std::string lower(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
     if (std::find(std::begin(kReservedExtensions), std::end(kReservedExtensions), lower) !=
@@ -73,10 +100,18 @@ std::optional<std::string> ShortcutRefusal(std::string_view shortCut) {
 }
 
 std::optional<std::string> ProjectRefusal(const ProjectScript& script) {
+    if (std::optional<std::string> refusal = ControlCharacterRefusal(ProjectScriptLines(script)))
+        return refusal;
     for (const std::string& file : script.files)
         if (std::optional<std::string> refusal = FileLineRefusal(file)) return refusal;
     if (std::optional<std::string> refusal = ShortcutRefusal(script.shortCut)) return refusal;
     if (std::optional<std::string> refusal = FileTypeRefusal(script.format)) return refusal;
+    // The type's files open with the installed program the shortcut names; without one, a
+    // setup would register nothing.
+    if (IsRegistrableFormat(script.format) && !ShortcutIsProjectFile(script))
+        return "the file type " + Quote(script.format) +
+               " is refused: no program opens such files, as the shortcut names none of the "
+               "project's files";
     if (!script.guid.empty() && !IsRegistryGuid(script.guid)) return GuidRefusal(script.guid);
     return std::nullopt;
 }

@@ -14,10 +14,11 @@ namespace kolvane {
 // something, and not "*.*". Other patterns register nothing.
 bool IsRegistrableFormat(std::string_view format);
 
-// Why the setup may not take over the extension of a registrable `format`: one that is
-// empty or holds "\", "/" or a blank reaches other keys, and Windows runs or opens the
-// extensions in kReservedExtensions itself. Nothing when the extension is the project's
-// to take, or when `format` registers nothing.
+// Why the setup may not take over the extension of a registrable `format`: it must be
+// ASCII letters, digits, "_" and "-", so that it reaches no other key and no reserved
+// extension under another spelling, and Windows runs or opens the extensions in
+// kReservedExtensions itself. Nothing when the extension is the project's to take, or when
+// `format` registers nothing.
 std::optional<std::string> FileTypeRefusal(std::string_view format);
 
 // The extensions no setup may associate, compared without case.
@@ -41,9 +42,10 @@ std::optional<std::string> FileLineRefusal(std::string_view line);
 // empty (the links then carry no file name, and stay in their folders).
 std::optional<std::string> ShortcutRefusal(std::string_view shortCut);
 
-// The first reason a setup may not be made of `script`: a file line or the shortcut
-// without a plain file name, a file type the setup may not take over, or a GUID that is
-// neither empty nor in registry form. Nothing when the project is sound.
+// The first reason a setup may not be made of `script`: a value that holds a control
+// character (ControlCharacterRefusal), a file line or the shortcut without a plain file
+// name, a file type the setup may not take over or that no program of the project opens,
+// or a GUID that is neither empty nor in registry form. Nothing when the project is sound.
 std::optional<std::string> ProjectRefusal(const ProjectScript& script);
 
 }  // namespace kolvane

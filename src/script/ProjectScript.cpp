@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -13,13 +14,17 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 std::string_view Flag(bool on) { return on ? "1" : "0"; }
 
+bool IsControlCharacter(char c) {
+    return c >= 0 && c < ' ';
+}
+
 }  // namespace
 
-std::string WriteProjectScript(const ProjectScript& script) {
+std::vector<std::string> ProjectScriptLines(const ProjectScript& script) {
     namespace k = script_keys;
-    std::string text;
-    auto line = [&text](std::string_view key, std::string_view value) {
-        text.append(key).append(value).append(kLineEnd);
+    std::vector<std::string> lines;
+    auto line = [&lines](std::string_view key, std::string_view value) {
+        lines.emplace_back(key).append(value);
     };
     line(k::kProject, script.project);
     line(k::kFolder, script.folder);
@@ -40,6 +45,12 @@ std::string WriteProjectScript(const ProjectScript& script) {
     line(k::kSize, script.size);
     line(k::kGuid, script.guid);
     line(k::kFormat, script.format);
+    return lines;
+}
+
+std::string WriteProjectScript(const ProjectScript& script) {
+    std::string text;
+    for (const std::string& line : ProjectScriptLines(script)) text.append(line).append(kLineEnd);
     return text;
 }
 
@@ -72,6 +83,19 @@ std::string PositionalScriptReader::NextValue(std::string_view key) {
     return line;
 }
 
+std::optional<std::string> ControlCharacterRefusal(const std::vector<std::string>& lines) {
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        const auto control = std::find_if(line.begin(), line.end(), IsControlCharacter);
+        if (control == line.end()) continue;
+        char code[7];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*control));
+        return "line " + std::to_string(index + 1) + " holds the control character " + code +
+               " after \"" + std::string(line.begin(), control) + "\"";
+    }
+    return std::nullopt;
+}
+
 std::optional<int> ParseDecimal(std::string_view text) {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -87,7 +111,7 @@ int ParseCount(std::string_view text) {
     if (count) return *count;
     // A zero byte would end the message where it stands; no control byte reads well in a box.
     std::string shown(text);
-    std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
+    std::replace_if(shown.begin(), shown.end(), IsControlCharacter, '?');
     throw std::runtime_error("'" + shown + "' is not a valid integer value.");
 }
 

@@ -58,7 +58,9 @@ struct ProjectScript {
     std::string format;
 };
 
-// The script text, every value exactly as it stands.
+// The script's lines, without their ends, every value exactly as it stands.
+std::vector<std::string> ProjectScriptLines(const ProjectScript& script);
+// The script text: those lines, each ended by CR LF.
 std::string WriteProjectScript(const ProjectScript& script);
 
 // Lines as a text file reader sees them: each ends at CR LF, CR or LF; a last line
@@ -70,6 +72,7 @@ std::vector<std::string> ScriptLines(std::string_view text);
 class PositionalScriptReader {
 public:
     explicit PositionalScriptReader(std::string_view text) : lines_(ScriptLines(text)) {}
+    explicit PositionalScriptReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
     std::string NextLine();
     // The next line without its first key.size() characters; the key is not compared.
@@ -83,6 +86,13 @@ private:
     std::vector<std::string> lines_;
     size_t next_ = 0;
 };
+
+// Why a script's lines cannot be read: the first that holds a control character (U+0000 to
+// U+001F, a tab included), named by its number and the text before that character. Windows
+// ends a text at U+0000, so "Format=*.exe" + U+0000 + "x" would name the key ".exe"; the
+// others are no part of any name, and would end a line or a command where they stand.
+// Nothing when no line holds one.
+std::optional<std::string> ControlCharacterRefusal(const std::vector<std::string>& lines);
 
 // A decimal integer as the count line writes it; nullopt when the text is not one.
 std::optional<int> ParseDecimal(std::string_view text);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/AnsiText.h"
 
@@ -14,6 +15,11 @@ namespace kolvane {
 // Why a script cannot be read, after the words that name it.
 inline constexpr char kUnreadableScript[] =
     "It is no UTF-8 text, and this machine's code page does not read it either.";
+
+// The lines of the script file `path` whose bytes are `text`. Throws std::runtime_error,
+// "Cannot read file "PATH". " and why, when the text is no UTF-8 and the code page does not
+// read it, and when a line holds a control character (ControlCharacterRefusal).
+std::vector<std::string> ReadScriptLines(std::string_view text, std::string_view path);
 
 // The script's text in UTF-8; nullopt when it is no UTF-8 and the code page does not
 // define its bytes.

@@ -64,12 +64,14 @@ TEST(BuilderOddInput, LinesOfAHundredThousandCharactersAreHeldWhole) {
     const std::string folder = FreshFolder("odd-long");
     const std::string out = FreshFolder("odd-long\\out");
     const std::string text(100'000, 'w');
-    std::vector<std::string> lines = ScriptFor(out, {}, text);
+    // The program that opens the file type.
+    WriteFileBytes(folder + "w.exe", "w");
+    std::vector<std::string> lines = ScriptFor(out, {folder + "w.exe"}, text);
     lines[3] = "Version=" + text;
-    lines[6] = "ShortCut=C:\\" + text;
-    lines[14] = "Destination=C:\\" + text;
-    lines[16] = "GUID=" + text;
-    lines[17] = "Format=*." + text;
+    lines[7] = "ShortCut=C:\\" + text;
+    lines[15] = "Destination=C:\\" + text;
+    lines[17] = "GUID=" + text;
+    lines[18] = "Format=*." + text;
     WriteFileBytes(folder + "My Project.txt", Lines(lines));
     Builder builder(folder);
     builder.ExpectFields({{BuilderId::EditProduct, text},

@@ -19,9 +19,17 @@ const std::string kUninstallKey = std::string("SOFTWARE\\Microsoft\\Windows\\Cur
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 // A setup run from the second drive, so that its destination lies in the work folder.
+using ScriptEdits = std::vector<std::pair<std::string, std::string>>;
+
+// The setup with its script edited, as a project the builder refuses would have it.
+CompiledSetup Crafted(CompiledSetup setup, const ScriptEdits& edits) {
+    if (!edits.empty()) EditScript(setup.path, edits);
+    return setup;
+}
+
 struct Installation {
-    Installation(const std::string& name, const Project& project)
-        : setup(MakeSetup(name, project)), wizard(OnSecondDrive(setup.path)) {}
+    Installation(const std::string& name, const Project& project, const ScriptEdits& edits = {})
+        : setup(Crafted(MakeSetup(name, project), edits)), wizard(OnSecondDrive(setup.path)) {}
 
     // "Next >" up to the ready page, then "Install".
     void PressInstall() const {
@@ -174,18 +182,18 @@ TEST(Install, WithoutFilesFailsAtTheUninstallerAndGoesBackToTheReadyPageWithoutA
     EXPECT_FALSE(RegistryValues(HKEY_LOCAL_MACHINE, kUninstallKey).has_value());
 }
 
-// A file type needs an installed program to open its files: without one it is left out,
-// the user is told so, and the installation goes on to its end.
+// A file type needs an installed program to open its files: without one (in a setup the
+// builder would not make) it is left out, the user is told so, and the installation goes on
+// to its end.
 TEST(Install, AFileTypeWithoutAProgramIsLeftOutWithAWarning) {
     Project project;
     project.destination = "C:\\install-no-opener\\dest";
     project.files = {{"data.txt", "data"}};
     project.startMenu = false;
     project.desktop = false;
-    project.format = "*.Kvn";
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
     const std::string dest = OnSecondDrive(FreshFolder("install-no-opener\\dest"));
-    Installation install("install-no-opener", project);
+    Installation install("install-no-opener", project, {{"Format=", "Format=*.Kvn"}});
     install.PressInstall();
     MessageBoxSeen warning = WaitForMessageBox(install.wizard.process);
     EXPECT_EQ(warning.caption, "Warning");

@@ -33,23 +33,6 @@ DWORD RunToEnd(const std::string& program, const std::string& arguments) {
     return exitCode.value_or(static_cast<DWORD>(-1));
 }
 
-// The setup with lines of its packaged script replaced, as a crafted project would have
-// them, and its checksum made to match again.
-void EditScript(const std::string& setup,
-                const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(setup));
-    for (PackagedSection& section : package) {
-        if (section.name != "SCRIPTFILE0") continue;
-        for (const auto& [from, to] : edits) {
-            const size_t at = section.payload.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            section.payload.replace(at, from.size(), to);
-        }
-    }
-    WriteFileBytes(setup, WithPackage(ReadFileBytes(setup), package));
-    StoreChecksum(setup);
-}
-
 std::string FolderOf(const std::string& path) {
     return path.substr(0, path.find_last_of('\\') + 1);
 }
@@ -217,13 +200,15 @@ TEST(Security, ASetupWithoutAProgramToLinkMakesNoLinkWhereverLinksAreAskedFor) {
 
 TEST(Security, AFileTypeOfWindowsOrReachingIntoAnotherKeyLeavesTheWholeClassesTreeAsItWas) {
     Project project = OneFile();
+    project.shortCut = "App.exe";
     project.format = "*.kol";
     const CompiledSetup setup = MakeSetup("file-type", project);
     const std::string intact = ReadFileBytes(setup.path);
     const std::string dest = OnSecondDrive(FreshFolder("file-type\\dest"));
     const std::pair<const char*, const char*> cases[] = {
         {"*.exe", "Windows runs or opens such files itself"},
-        {"*.txt\\shell", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+        {"*.txt\\shell",
+         "its extension is empty or holds other than ASCII letters, digits, \"_\" and \"-\""},
     };
     for (const auto& [format, reason] : cases) {
         SCOPED_TRACE(format);
@@ -246,11 +231,11 @@ TEST(Security, AFileTypeOfWindowsOrReachingIntoAnotherKeyLeavesTheWholeClassesTr
 }
 
 // The type's files open with the installed program: a project that names none to install
-// gets no type, and the log says so; the installation itself succeeds.
+// (which the builder refuses) gets no type, and the log says so; the installation itself
+// succeeds.
 TEST(Security, AFileTypeWithoutAProgramToOpenItIsLeftOutAndSaid) {
-    Project project = OneFile();
-    project.format = "*.Kvn";
-    const CompiledSetup setup = MakeSetup("type-without-program", project);
+    const CompiledSetup setup = MakeSetup("type-without-program", OneFile());
+    EditScript(setup.path, {{"Format=", "Format=*.Kvn"}});
     const std::string dest = OnSecondDrive(FreshFolder("type-without-program\\dest"));
     const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
     const std::string log = dest + "setup.log";
@@ -263,6 +248,43 @@ TEST(Security, AFileTypeWithoutAProgramToOpenItIsLeftOutAndSaid) {
               std::string::npos)
         << ReadFileBytes(log);
     ForgetTestEntry();
+}
+
+// Windows ends a name at U+0000, so "*.exe" + U+0000 + "x" would pass as an extension of its
+// own and be registered as ".exe" for every user. The builder refuses to load such a script,
+// and a setup that carries one refuses to install, each naming the line.
+TEST(Security, AZeroCharacterInTheFileTypeIsRefusedByTheBuilderAndTheSetup) {
+    const std::string refusal =
+        "line 19 holds the control character U+0000 after \"Format=*.exe\".";
+    const std::string zeroFormat("Format=*.exe\0x", 14);
+    Project project = OneFile();
+    project.shortCut = "App.exe";
+    project.format = "*.kol";
+    const CompiledSetup setup = MakeSetup("zero-type", project);
+
+    // The builder, on the script that compiled the setup.
+    const std::string script = setup.folder + "My Project.txt";
+    std::string text = ReadFileBytes(script);
+    text.replace(text.find("Format=*.kol"), 12, zeroFormat);
+    WriteFileBytes(script, text);
+    CopyProgram(setup.folder);
+    Process builder(setup.folder + "kolvane.exe");
+    const MessageBoxSeen box = WaitForMessageBox(builder);
+    EXPECT_TRUE(box.text.ends_with("My Project.txt\". Its " + refusal)) << box.text;
+    Press(box);
+    PostMessageA(builder.WaitForWindow("TFormCreating", kBuilderCaption), WM_CLOSE, 0, 0);
+    EXPECT_EQ(builder.WaitForExit(), 0u);
+
+    // A setup made anyway.
+    EditScript(setup.path, {{"Format=*.kol", zeroFormat}});
+    const std::string dest = OnSecondDrive(FreshFolder("zero-type\\dest"));
+    const std::string log = setup.folder + "setup.log";
+    const std::optional<RegistryTree> before = ReadTree(HKEY_CLASSES_ROOT, "");
+    EXPECT_EQ(RunToEnd(setup.path, "/S /LOG=" + log + " /D=" + dest), 4u);
+    EXPECT_TRUE(ReadTree(HKEY_CLASSES_ROOT, "") == before);
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{});
+    EXPECT_NE(ReadFileBytes(log).find(". Its " + refusal + "\r\n"), std::string::npos)
+        << ReadFileBytes(log);
 }
 
 TEST(Security, AGuidNamingAnotherProgramsEntryLeavesTheWholeUninstallListAsItWas) {
@@ -461,6 +483,9 @@ TEST(Security, TheBuilderRefusesWhatKolvaneCompileRefusesInTheSameWords) {
          "\"../../x.exe\""},
         {"Format=", "Format=*.exe",
          "the file type \"*.exe\" is refused: Windows runs or opens such files itself"},
+        {"Format=", "Format=*.kdoc",
+         "the file type \"*.kdoc\" is refused: no program opens such files, as the shortcut names "
+         "none of the project's files"},
         {std::string("GUID=") + kTestGuid, "GUID=OtherApp",
          "the GUID \"OtherApp\" is not in the registry form "
          "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},

@@ -2,9 +2,12 @@
 
 #include <shlobj.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 #include "BuilderSession.h"
+#include "PackageReader.h"
 #include "builder/CreateIds.h"
 
 namespace kolvane::e2e {
@@ -112,6 +115,21 @@ CompiledSetup MakeSetup(const std::string& name, const Project& project) {
     builder.process.WaitForExit();
     setup.path = out + project.product + ".exe";
     return setup;
+}
+
+void EditScript(const std::string& setup,
+                const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::vector<PackagedSection> package = ReadPackage(ReadFileBytes(setup));
+    for (PackagedSection& section : package) {
+        if (section.name != "SCRIPTFILE0") continue;
+        for (const auto& [from, to] : edits) {
+            const size_t at = section.payload.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            section.payload.replace(at, from.size(), to);
+        }
+    }
+    WriteFileBytes(setup, WithPackage(ReadFileBytes(setup), package));
+    StoreChecksum(setup);
 }
 
 }  // namespace kolvane::e2e

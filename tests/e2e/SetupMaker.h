@@ -42,4 +42,9 @@ std::string MetafilePicture(bool enhanced);
 // Compiles `project` in a fresh folder of that name; the setup goes into <folder>out\ .
 CompiledSetup MakeSetup(const std::string& name, const Project& project);
 
+// The setup with lines of its packaged script replaced, as a crafted project would have
+// them (the builder refuses such projects), and its checksum made to match again.
+void EditScript(const std::string& setup,
+                const std::vector<std::pair<std::string, std::string>>& edits);
+
 }  // namespace kolvane::e2e

@@ -26,11 +26,11 @@ def tool():
     return os.path.join(HOST_BUILD, "src", "compiler", "kolvane-compile")
 
 
-def script(files, guid="{00000000-0000-0000-0000-0000000000CD}", icon="setup.ico"):
+def script(files, guid="{00000000-0000-0000-0000-0000000000CD}", icon="setup.ico", shortcut="", format=""):
     lines = ["Project=Cli", "Folder=out", "Product=Cli Product", "Version=1", "Manuf=M",
-             f"CountFiles={len(files)}", *files, "ShortCut=", "start=1", "desktop=0", "startup=0",
+             f"CountFiles={len(files)}", *files, f"ShortCut={shortcut}", "start=1", "desktop=0", "startup=0",
              f"Icon={icon}", "ImageSetup=", "ImageSmall=", "License=", "Destination=C:\\Cli\\",
-             "Size=1 bytes", f"GUID={guid}", "Format="]
+             "Size=1 bytes", f"GUID={guid}", f"Format={format}"]
     return "".join(line + "\r\n" for line in lines).encode()
 
 
@@ -88,6 +88,23 @@ class Compile(ScratchFolderTest):
         self.assertEqual(os.listdir(self.path("out")), ["Cli Product.exe"])
         with open(self.path("out/Cli Product.exe"), "rb") as f:
             self.assertEqual(f.read(), b"an earlier setup")
+
+    def test_a_file_type_that_no_setup_could_register_as_asked_is_refused_naming_why(self):
+        cases = (
+            # Windows would end the name at U+0000, and register ".exe".
+            (script(["a.txt"], shortcut="a.txt", format="*.exe\0x"),
+             'Cli.txt, line 19 holds the control character U+0000 after "Format=*.exe"'),
+            (script(["a.txt"], format="*.kdoc"),
+             'Cli.txt, the file type "*.kdoc" is refused: no program opens such files, as the shortcut names '
+             "none of the project's files"),
+        )
+        for project, refusal in cases:
+            with self.subTest(refusal):
+                self.put("Cli.txt", project)
+                done = self.run_tool("Cli.txt")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "kolvane-compile: " + refusal + "\n")
+                self.assertEqual(os.listdir(self.path("out")), [])
 
     def test_usage_errors_give_status_2_and_help_and_version_status_0(self):
         for args in ([], ["Cli.txt", "Other.txt"], ["Cli.txt", "--fast"], ["Cli.txt", "--drive", "C"],

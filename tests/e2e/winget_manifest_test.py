@@ -56,18 +56,18 @@ class WingetManifests(ScratchFolderTest):
         self.put("a.txt", b"alpha")
         self.put("LICENSE.txt", b"\xef\xbb\xbf\r\n  MIT License \r\nCopyright\r\n")
 
-    def compile(self, *options):
+    def compile(self, *options, folder="manifests"):
         return subprocess.run([os.path.join(HOST_BUILD, "src", "compiler", "kolvane-compile"), "Cli.txt",
-                               "--stub", PROGRAM, "-o", "out/setup.exe", "--winget-manifest", "manifests",
+                               "--stub", PROGRAM, "-o", "out/setup.exe", "--winget-manifest", folder,
                                "--installer-url", URL, *options], cwd=self.dir, capture_output=True)
 
-    def manifests(self):
-        names = sorted(os.listdir(self.path("manifests")))
+    def manifests(self, folder="manifests"):
+        names = sorted(os.listdir(self.path(folder)))
         self.assertEqual(names, ["MakerCoQ.CliProduct.installer.yaml", "MakerCoQ.CliProduct.locale.en-US.yaml",
                                  "MakerCoQ.CliProduct.yaml"])
         read = {}
         for name, kind in zip(names, ("installer", "defaultLocale", "version")):
-            with open(self.path("manifests/" + name), "rb") as f:
+            with open(self.path(folder + "/" + name), "rb") as f:
                 read[kind] = yaml.safe_load(f.read().decode("utf-8"))
         return read
 
@@ -178,6 +178,22 @@ class WingetManifests(ScratchFolderTest):
                 self.assertRegex(done.stderr.decode(), r"\Akolvane-compile: no winget manifests: [^\n]*" +
                                  re.escape(reason) + r"[^\n]*\n\Z")
                 self.assertEqual(os.listdir(self.path("out")) + os.listdir(self.path("manifests")), [])
+
+    def test_a_folder_that_does_not_exist_yet_is_made_as_the_setup_is(self):
+        self.put("Cli.txt", script())
+        done = self.compile(folder="releases/1.2/manifests")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.check_schema_rules(self.manifests("releases/1.2/manifests"))
+
+    def test_a_file_in_the_folders_place_is_refused_before_anything_is_written(self):
+        self.put("Cli.txt", script())
+        self.put("taken", b"the user's")
+        done = self.compile(folder="taken")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), 'kolvane-compile: no winget manifests: "taken" is no folder\n')
+        self.assertEqual(os.listdir(self.path("out")), [])
+        with open(self.path("taken"), "rb") as f:
+            self.assertEqual(f.read(), b"the user's")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import unittest
 import pefile
 
 TOOL, PROGRAM = None, None
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 # The signed digest's algorithm (SHA-256, no parameters) and the digest's header, as DER.
 SHA256_DIGEST = bytes.fromhex("0609608648016503040201050004 20".replace(" ", ""))
@@ -42,8 +43,12 @@ class SignedSetup(unittest.TestCase):
                           "-out", self.path("cert.pem")])
         with open(self.path("a.txt"), "wb") as f:
             f.write(b"alpha")
+        shutil.copy(os.path.join(FIXTURES, "pictures", "setup.ico"), self.path("setup.ico"))
+        self.write_project()
+
+    def write_project(self, icon=""):
         lines = ["Project=Signed", "Folder=out", "Product=Signed Product", "Version=1", "Manuf=M",
-                 "CountFiles=1", "a.txt", "ShortCut=", "start=0", "desktop=0", "startup=0", "Icon=",
+                 "CountFiles=1", "a.txt", "ShortCut=", "start=0", "desktop=0", "startup=0", f"Icon={icon}",
                  "ImageSetup=", "ImageSmall=", "License=", "Destination=C:\\Signed\\", "Size=5 bytes",
                  f"GUID={GUID}", "Format="]
         with open(self.path("Signed.txt"), "wb") as f:
@@ -100,28 +105,33 @@ class SignedSetup(unittest.TestCase):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def test_a_setup_writes_its_uninstaller_signed_and_the_signed_uninstaller_removes_everything(self):
-        signed_uninstaller = self.signed_uninstaller()
-        self.compile(PROGRAM, self.path("setup.exe"), "--uninstaller-signature", signed_uninstaller)
-        with open(self.path("setup.exe"), "rb") as f:
-            self.assertIn(b"EO!#UNINSTALLERSIGNATURE", f.read())
-        self.sign(self.path("setup.exe"), self.path("signed.exe"))
-        dest = self.path("dest")
-        self.assertEqual(self.install(self.path("signed.exe"), dest), 0)
-        uninstaller = os.path.join(dest, "Uninstall0.exe")
-        self.assertEqual(self.verify(uninstaller), 0)
-        self.assertEqual(self.verify(self.path("signed.exe")), 0)
-        with open(uninstaller, "rb") as installed, open(signed_uninstaller, "rb") as signed:
-            self.assertEqual(installed.read(), signed.read())
-        self.assertTrue(security_directory(uninstaller)[2], "the checksum covers the signature")
-        removed = subprocess.run([os.environ["WINE"], uninstaller, "/S"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(removed.returncode, 0)
-        # The uninstaller's batch deletes it once it has ended.
-        for _ in range(100):
-            if not os.listdir(dest):
-                break
-            time.sleep(0.1)
-        self.assertEqual(os.listdir(dest), [])
+        # Most products have an icon of their own, which the uninstaller shows too.
+        for icon in ("", "setup.ico"):
+            with self.subTest(icon=icon):
+                self.write_project(icon)
+                signed_uninstaller = self.signed_uninstaller("signed-uninstaller%s.exe" % icon)
+                self.compile(PROGRAM, self.path("setup.exe"), "--uninstaller-signature", signed_uninstaller)
+                with open(self.path("setup.exe"), "rb") as f:
+                    self.assertIn(b"EO!#UNINSTALLERSIGNATURE", f.read())
+                signed_setup = self.path("signed%s.exe" % icon)
+                self.sign(self.path("setup.exe"), signed_setup)
+                dest = self.path("dest-" + icon)
+                self.assertEqual(self.install(signed_setup, dest), 0)
+                uninstaller = os.path.join(dest, "Uninstall0.exe")
+                self.assertEqual(self.verify(uninstaller), 0)
+                self.assertEqual(self.verify(signed_setup), 0)
+                with open(uninstaller, "rb") as installed, open(signed_uninstaller, "rb") as signed:
+                    self.assertEqual(installed.read(), signed.read())
+                self.assertTrue(security_directory(uninstaller)[2], "the checksum covers the signature")
+                removed = subprocess.run([os.environ["WINE"], uninstaller, "/S"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.assertEqual(removed.returncode, 0)
+                # The uninstaller's batch deletes it once it has ended.
+                for _ in range(100):
+                    if not os.listdir(dest):
+                        break
+                    time.sleep(0.1)
+                self.assertEqual(os.listdir(dest), [])
 
     def test_a_signed_uninstaller_that_is_not_the_one_this_compile_writes_is_refused(self):
         signed_uninstaller = self.signed_uninstaller()

@@ -89,6 +89,15 @@ TEST(CompileScript, RefusesNamingTheLineOfAScriptTheBuilderWouldNotWrite) {
          "\"../../x.exe\""},
         {WithLine(20, "Format=*.exe"),
          "the file type \"*.exe\" is refused: Windows runs or opens such files itself"},
+        // Windows would read the name only up to U+0000, as ".exe"; no value holds a control
+        // character, and the first line with one is named before anything else is read.
+        {WithLine(20, std::string("Format=*.exe\0x", 14)),
+         "line 20 holds the control character U+0000 after \"Format=*.exe\""},
+        {WithLine(6, "CountFiles=\t2"),
+         "line 6 holds the control character U+0009 after \"CountFiles=\""},
+        {WithLine(20, "Format=*.exe."),
+         "the file type \"*.exe.\" is refused: its extension is empty or holds other than ASCII "
+         "letters, digits, \"_\" and \"-\""},
         {WithLine(19, "GUID=OtherApp"),
          "the GUID \"OtherApp\" is not in the registry form "
          "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},

@@ -15,6 +15,7 @@
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
+#include "package/WideText_win.h"
 #include "support/RemoveTree_win.h"
 #include "ui/Application_win.h"
 
@@ -115,6 +116,23 @@ TEST(WidePath, ShortPathsStayAsTheyAreLongOnesTakeTheExtendedForm) {
         {"\\\\?\\C:\\" + deep, "\\\\?\\C:\\" + deep},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(WidePath(path), wide(expected)) << path;
+}
+
+TEST(WideText, AZeroCharacterIsRefusedNamingTheTextNotCutShort) {
+    for (const std::string& text : {"*.exe\0x"s, "\0"s, "C:\\a\0\\b.txt"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        try {
+            Wide(text);
+            ADD_FAILURE() << "converted";
+        } catch (const std::runtime_error& error) {
+            std::string shown = text;
+            shown.replace(shown.find('\0'), 1, "\uFFFD");
+            EXPECT_EQ(error.what(), "The name \"" + shown +
+                                        "\" holds a zero character (U+0000, shown as U+FFFD), "
+                                        "at which Windows would cut it short.");
+        }
+    }
+    EXPECT_EQ(Wide("*.exe"), L"*.exe");
 }
 
 std::string Section(const std::string& name, const std::string& payload) {

@@ -53,6 +53,12 @@ TEST(Utf8, WhatIsNoUtf8ConvertsToNothing) {
     }
 }
 
+TEST(Utf8, AZeroCharacterShowsAsAReplacementSoThatAMessageIsNotCutThere) {
+    EXPECT_EQ(Utf8ForDisplay(std::string_view("*.exe\0x", 7)), "*.exe\uFFFDx");
+    EXPECT_EQ(Utf8ForDisplay(std::u16string_view(u"\u0141\0", 2)), "\u0141\uFFFD");
+    EXPECT_EQ(Utf8ForDisplay(std::string_view("tab\there")), "tab\there");
+}
+
 TEST(Utf8, LoneSurrogatesConvertToNothing) {
     for (const std::u16string& bad :
          {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z"), std::u16string(u"\xDBFF\xDBFF"),

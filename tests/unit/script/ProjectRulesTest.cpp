@@ -46,12 +46,15 @@ TEST(PlainFileName, OnlyNamesThatStayInTheirFolderAndMeanWhatTheySay) {
 }
 
 TEST(FileTypeRule, TheSetupTakesOverNoExtensionOfWindowsOrOfAnotherKey) {
+    constexpr char kOtherLetters[] =
+        "its extension is empty or holds other than ASCII letters, digits, \"_\" and \"-\"";
     const struct {
-        const char* format;
+        std::string format;
         const char* refusal;  // the end of the refusal, or nothing
     } cases[] = {
         {"*.doc", nullptr},
         {"*.Kolvane-Data", nullptr},
+        {"*.my_doc2", nullptr},
         {"", nullptr},      // registers nothing
         {"*.*", nullptr},   // registers nothing either; the builder refuses it on its own
         {".exe", nullptr},  // no "*.": registers nothing
@@ -60,21 +63,28 @@ TEST(FileTypeRule, TheSetupTakesOverNoExtensionOfWindowsOrOfAnotherKey) {
         {"*.Lnk", "Windows runs or opens such files itself"},
         {"*.reg", "Windows runs or opens such files itself"},
         {"*.ps1", "Windows runs or opens such files itself"},
-        {"*.txt\\shell", "its extension is empty or holds \"\\\", \"/\" or a blank"},
-        {"*.a/b", "its extension is empty or holds \"\\\", \"/\" or a blank"},
-        {"*.my doc", "its extension is empty or holds \"\\\", \"/\" or a blank"},
-        {"*.", "its extension is empty or holds \"\\\", \"/\" or a blank"},
+        {"*.txt\\shell", kOtherLetters},
+        {"*.a/b", kOtherLetters},
+        {"*.my doc", kOtherLetters},
+        {"*.", kOtherLetters},
+        // Other spellings of a reserved extension: the registry cuts the name at U+0000, and
+        // the shell drops a dot or a blank at the end.
+        {std::string("*.exe\0x", 7), kOtherLetters},
+        {"*.exe.", kOtherLetters},
+        {"*.exe ", kOtherLetters},
+        {"*.tar.gz", kOtherLetters},
+        {"*.k\u00F6l", kOtherLetters},
+        {"*.kol\t", kOtherLetters},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(testing::PrintToString(c.format));
         const std::optional<std::string> refusal = FileTypeRefusal(c.format);
         if (!c.refusal) {
             EXPECT_EQ(refusal, std::nullopt);
             continue;
         }
         ASSERT_TRUE(refusal);
-        EXPECT_EQ(*refusal,
-                  "the file type \"" + std::string(c.format) + "\" is refused: " + c.refusal);
+        EXPECT_EQ(*refusal, "the file type \"" + c.format + "\" is refused: " + c.refusal);
     }
     const std::pair<const char*, bool> registrable[] = {
         {"*.Doc", true}, {"*.abc", true}, {"", false},    {"*.*", false},
@@ -119,7 +129,21 @@ TEST(ProjectRule, NamesTheFirstThingASetupCouldNotDoSafely) {
         {"sound", [](ProjectScript&) {}, std::nullopt},
         {"empty GUID: the caller's to fill", [](ProjectScript& s) { s.guid.clear(); },
          std::nullopt},
-        {"no shortcut", [](ProjectScript& s) { s.shortCut.clear(); }, std::nullopt},
+        {"no shortcut and no file type",
+         [](ProjectScript& s) {
+             s.shortCut.clear();
+             s.format.clear();
+         },
+         std::nullopt},
+        {"a shortcut to a project file in another case",
+         [](ProjectScript& s) { s.shortCut = "D:\\elsewhere\\APP.EXE"; }, std::nullopt},
+        {"a file type and no shortcut", [](ProjectScript& s) { s.shortCut.clear(); },
+         "the file type \"*.kol\" is refused: no program opens such files, as the shortcut "
+         "names none of the project's files"},
+        {"a file type and a shortcut to no project file",
+         [](ProjectScript& s) { s.shortCut = "C:\\src\\other.exe"; },
+         "the file type \"*.kol\" is refused: no program opens such files, as the shortcut "
+         "names none of the project's files"},
         {"a file line climbing out",
          [](ProjectScript& s) { s.files[1] = "C:\\src\\x\\..//..//victim.txt"; },
          "the file \"C:\\src\\x\\..//..//victim.txt\" has no plain file name after its last "
@@ -133,6 +157,12 @@ TEST(ProjectRule, NamesTheFirstThingASetupCouldNotDoSafely) {
          "\"../../x.exe\""},
         {"a file type of Windows", [](ProjectScript& s) { s.format = "*.bat"; },
          "the file type \"*.bat\" is refused: Windows runs or opens such files itself"},
+        {"a control character in a value, named by its line",
+         [](ProjectScript& s) { s.product = "My\tProduct"; },
+         "line 3 holds the control character U+0009 after \"Product=My\""},
+        {"a control character in a file line",
+         [](ProjectScript& s) { s.files[1] = "C:\\src\\read\x1Fme.txt"; },
+         "line 8 holds the control character U+001F after \"C:\\src\\read\""},
         {"another program's entry", [](ProjectScript& s) { s.guid = "OtherApp"; },
          "the GUID \"OtherApp\" is not in the registry form "
          "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},

@@ -50,5 +50,37 @@ TEST(ScriptText, BytesTheCodePageDoesNotDefineAreRefused) {
     EXPECT_EQ(ScriptAsUtf8("Product=\xE9\r\n", 99999), std::nullopt);  // no such code page
 }
 
+// The builder and the setup read a script file through this: what cannot be read is said
+// with the file's name, and a control character with its line, before any value is taken.
+TEST(ScriptText, ALineWithAControlCharacterIsRefusedNamingIt) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string error;  // after "Cannot read file "C:\p\Demo.txt". "; none when read
+    } cases[] = {
+        {"Project=Demo\r\nFormat=*.kol\nGUID=\r", ""},
+        {"Project=Demo\r\nFormat=*.exe\0x\r\n"s,
+         "Its line 2 holds the control character U+0000 after \"Format=*.exe\"."},
+        {"Project=De\tmo\r\nFormat=\x01\r\n",
+         "Its line 1 holds the control character U+0009 after \"Project=De\"."},
+        {"Project=Demo\r\n\x1F", "Its line 2 holds the control character U+001F after \"\"."},
+        {"Product=D\xE9mo\x1B\r\n",
+         "Its line 1 holds the control character U+001B after \"Product=D\u00E9mo\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        try {
+            const std::vector<std::string> lines = ReadScriptLines(c.text, "C:\\p\\Demo.txt");
+            EXPECT_EQ(c.error, "");
+            EXPECT_EQ(lines, ScriptLines(c.text));
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(std::string(error.what())
+                            .starts_with("Cannot read file \"C:\\p\\Demo.txt\". " + c.error))
+                << error.what();
+            EXPECT_NE(c.error, "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kolvane
