@@ -13,6 +13,10 @@
 //   bench_driver silent SETUP FOLDER ROUNDS    installs SETUP with "/S /D=FOLDER" into a fresh
 //                                           FOLDER each round: median seconds from start to
 //                                           end, and the highest peak working set in MiB
+//   bench_driver upgrade EARLIER LATER FOLDER FILES LIMIT ROUNDS
+//                                           installs EARLIER with "/S /D=FOLDER", then times
+//                                           LATER with "/S" over it, against the copy limit of
+//                                           FILES (LATER's files): medians and their ratio
 //   bench_driver starts SETUP EMPTY_SETUP     starts SETUP to its first page against starting
 //                                           EMPTY_SETUP, in turns: median seconds of each,
 //                                           median of the rounds' ratios, highest peak in MiB
@@ -165,6 +169,39 @@ int SilentMode(const std::string& setup, const std::string& folder, int rounds) 
     return 0;
 }
 
+int UpgradeMode(const std::string& earlier, const std::string& later, const std::string& folder,
+                const std::string& files, const std::string& limit, int rounds) {
+    const std::string limitFolder = folder + "limit\\";
+    const std::string destination = folder + "dest";
+    const auto copyLimit = [&] {
+        testing_support::RemoveTree(limitFolder);
+        CreateDirectoryA(limitFolder.c_str(), nullptr);
+        return RunLimit(limit, "copy \"" + files.substr(0, files.size() - 1) + "\" \"" +
+                                   limitFolder.substr(0, limitFolder.size() - 1) + "\"");
+    };
+    Figures figures;
+    for (int round = 0; round < rounds; ++round) {
+        testing_support::RemoveTree(destination);
+        const Ended installed = RunToEnd(earlier, "/S /D=" + destination);
+        if (installed.exitCode != 0) throw std::runtime_error(earlier + " ended with " + std::to_string(installed.exitCode));
+        // Both write into memory freed just before (see PayloadBench::InstallAndUninstall).
+        copyLimit();
+        const double copy = copyLimit();
+        figures.Add("limit", copy);
+        copyLimit();
+        const Ended upgraded = RunToEnd(later, "/S");
+        if (upgraded.exitCode != 0) throw std::runtime_error(later + " ended with " + std::to_string(upgraded.exitCode));
+        figures.Add("upgrade", upgraded.seconds);
+        std::printf("round %d: copy limit %.3f s, upgrade %.3f s\n", round + 1, copy, upgraded.seconds);
+    }
+    // The installation stays, for the look for it that the script measures next.
+    testing_support::RemoveTree(limitFolder);
+    std::printf("upgrade over the earlier version: %.3f s, copy limit %.3f s: %.2f (target: 1.3 at most)\n",
+                figures.Median("upgrade"), figures.Median("limit"),
+                figures.Median("upgrade") / figures.Median("limit"));
+    return 0;
+}
+
 int StartsMode(const std::string& setup, const std::string& empty) {
     Figures figures;
     CompareStarts(figures, kStartRounds, "setup", setup, empty, "empty", true);
@@ -209,6 +246,8 @@ int main(int argc, char** argv) {
         if (mode == "table" && argc >= 10) return TableMode(argc, argv);
         if (mode == "silent" && argc == 5) return SilentMode(argv[2], argv[3], std::stoi(argv[4]));
         if (mode == "starts" && argc == 4) return StartsMode(argv[2], argv[3]);
+        if (mode == "upgrade" && argc == 8)
+            return UpgradeMode(argv[2], argv[3], argv[4], argv[5], argv[6], std::stoi(argv[7]));
         if (argc != 5) {
             std::fprintf(stderr, "usage: see bench/BenchDriver_win.cpp\n");
             return 2;

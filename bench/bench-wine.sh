@@ -42,3 +42,20 @@ nsis_project() {  # nsis_project FOLDER SETUP COMPRESSION
     printf '  Delete "$DESKTOP\\Bench.lnk"\n  DeleteRegKey HKLM "%s"\n' "$key"
     printf '  Delete "$INSTDIR\\Uninstall.exe"\nSectionEnd\n'
 }
+
+# The project script of the files of FOLDERS, as kolvane-compile reads it (drive Z: is /), at
+# VERSION (1 by default); no folder gives a project without files.
+project() {  # project [FOLDER...]   (VERSION=... project ... for another version)
+    local count=0 folder name
+    for folder in "$@"; do count=$((count + $(ls "$folder" | grep -c ''))); done
+    printf 'Project=Bench\r\nFolder=Z:\\tmp\r\nProduct=Bench\r\nVersion=%s\r\nManuf=M\r\n' "${VERSION:-1}"
+    printf 'CountFiles=%s\r\n' "$count"
+    for folder in "$@"; do
+        for name in $(cd "$folder" && ls); do
+            printf 'Z:%s\\%s\r\n' "$(echo "$folder" | tr / '\\')" "$name"
+        done
+    done
+    printf 'ShortCut=\r\nstart=0\r\ndesktop=1\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n'
+    printf 'License=\r\nDestination=C:\\Bench\\\r\nSize=1 bytes\r\n'
+    printf 'GUID={00000000-0000-0000-0000-00000000BE4C}\r\nFormat=\r\n'
+}

@@ -27,7 +27,7 @@
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 namespace kolvane {
 

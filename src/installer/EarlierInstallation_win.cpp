@@ -11,7 +11,6 @@
 #include "package/WideText_win.h"
 #include "script/PackageLayout.h"
 #include "script/ProjectRules.h"
-#include "script/ProjectScript.h"
 #include "script/ScriptText.h"
 #include "ui/Registry_win.h"
 
@@ -72,10 +71,9 @@ std::optional<InstallScope> ScopeToFollow(const std::string& program) {
     try {
         const std::optional<std::string> script = SectionNearEnd(
             *OpenFileSource(program), package_sections::kScriptFile, kScriptWindow);
-        const std::optional<std::string> text = script ? ScriptAsUtf8(*script) : std::nullopt;
-        if (!text) return std::nullopt;
+        if (!script) return std::nullopt;
         InstallerState state;
-        ReadScriptValues(ScriptLines(*text), ScriptReader::Installer, "", state);
+        ReadScriptValues(ReadScriptLines(*script, program), ScriptReader::Installer, "", state);
         const ScopeChoice choice =
             ChooseScope(std::nullopt, FindEarlierInstallations(state.GUID, RunningAccount()));
         if (choice.scope == InstallScope::CurrentUser) return choice.scope;

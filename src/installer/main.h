@@ -22,7 +22,7 @@
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 namespace kolvane {
 

@@ -29,7 +29,7 @@
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "uninstaller/UninstallerFile_win.h"
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 namespace kolvane {
 

@@ -14,20 +14,16 @@
 #include "installer/main.h"
 #include "package/PackageImage.h"
 #include "package/PlatformError_win.h"
-#include "package/Sections.h"
+#include "package/UninstallerImage.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
-#include "script/PackageLayout.h"
 #include "script/PathParts.h"
-#include "script/ProjectScript.h"
 #include "script/ScriptText.h"
 #include "ui/MessageBox_win.h"
 
 namespace kolvane {
 
 namespace {
-
-namespace sections = package_sections;
 
 // What the earlier installation's project made, read from the script its uninstaller
 // carries; its folder as the uninstaller itself would take it.
@@ -37,13 +33,10 @@ struct EarlierProject {
 };
 
 EarlierProject ReadEarlierProject(const EarlierInstallation& earlier) {
-    const PackageImage uninstaller(OpenFileSource(earlier.uninstaller));
-    std::string script;
-    if (!ExtractSection(uninstaller, sections::kScriptFile, script) || script.empty())
-        throw PlatformError("its uninstaller carries no project script");
-    const std::optional<std::string> text = ScriptAsUtf8(script);
-    if (!text) throw PlatformError(kUnreadableScript);
-    const std::vector<std::string> lines = ScriptLines(*text);
+    const std::optional<std::string> script =
+        CarriedScript(PackageImage(OpenFileSource(earlier.uninstaller)));
+    if (!script) throw PlatformError("its uninstaller carries no project script");
+    const std::vector<std::string> lines = ReadScriptLines(*script, earlier.uninstaller);
     std::string folder = earlier.folder;
     folder.pop_back();  // the uninstaller's folder, as the uninstaller reads it
     EarlierProject project;

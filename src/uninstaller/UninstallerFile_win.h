@@ -2,7 +2,7 @@
 // The uninstaller's file, written beside its target with the setup's icon.
 #include <string>
 
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 namespace kolvane {
 

@@ -266,8 +266,9 @@ TEST(CurrentUser, BesideAnInstallationForAllUsersEachIsRemovedAlone) {
     EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName").has_value());
     ExpectInstalledForTheUser(userDest);
 
-    // Both again; now the installation for the user goes first.
-    ASSERT_EQ(RunUnseen(setup.path, "/S /D=" + machineFolder), 0u);
+    // Both again; now the installation for the user goes first. Beside the user's, the one
+    // for all users takes its switch: without one, a setup follows the only installation.
+    ASSERT_EQ(RunUnseen(setup.path, "/S /ALLUSERS /D=" + machineFolder), 0u);
     ASSERT_EQ(RunUnseen(setup.path, "/S /CURRENTUSER"), 0u);
     ExpectSame(Look({userDest, machineDest}), both);
     RemoveQuietly(HKEY_CURRENT_USER);

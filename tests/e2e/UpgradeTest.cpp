@@ -43,14 +43,19 @@ const std::string& SetupOf(const std::string& version) {
     return at->second;
 }
 
-// A fresh destination, with no entry of the product in either list.
+// A fresh destination, with neither an entry nor a file type of the product for anyone.
 struct Upgrade {
     explicit Upgrade(const std::string& name) : dest(OnSecondDrive(FreshFolder(name + "\\dest"))) {
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) DeleteRegistryKey(root, kEntry);
+        Forget();
         pristine = ReadMachineState(dest);
     }
-    ~Upgrade() {
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) DeleteRegistryKey(root, kEntry);
+    ~Upgrade() { Forget(); }
+    static void Forget() {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            DeleteRegistryKey(root, kEntry);
+            for (const char* key : {".kup", "FileUpgraded"})
+                DeleteRegistryKey(root, std::string("Software\\Classes\\") + key);
+        }
     }
     DWORD Install(const std::string& version, const std::string& switches = "") const {
         return RunUnseen(SetupOf(version), "/S " + switches);

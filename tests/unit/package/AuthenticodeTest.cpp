@@ -6,7 +6,7 @@
 #include "package/Authenticode.h"
 #include "package/PeChecksum.h"
 #include "package/Sha256.h"
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 namespace kolvane {
 namespace {

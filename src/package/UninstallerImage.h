@@ -4,6 +4,7 @@
 // signature of its own), marked as the uninstaller, with its checksum, and signed when the
 // setup carries a signature for it. A setup and the command-line compiler, which writes the
 // uninstaller ahead for its author to sign, make it here alike.
+#include <optional>
 #include <string>
 
 #include "package/PackageImage.h"
@@ -21,5 +22,10 @@ struct UninstallerBytes {
 // (package/Authenticode.h) when the carried signature is not well formed or was made for
 // other bytes.
 UninstallerBytes UninstallerImage(PackageImage& setup);
+
+// The project script that an installed uninstaller carries, as its bytes: what its version
+// of the product installed, for a later version that replaces it. Nothing when it carries
+// none, or an empty one.
+std::optional<std::string> CarriedScript(const PackageImage& uninstaller);
 
 }  // namespace kolvane

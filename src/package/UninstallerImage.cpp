@@ -1,4 +1,4 @@
-#include "uninstaller/UninstallerImage.h"
+#include "package/UninstallerImage.h"
 
 #include "package/Authenticode.h"
 #include "package/CertificateTable.h"
@@ -42,6 +42,13 @@ UninstallerBytes UninstallerImage(PackageImage& setup) {
     StoreChecksum(reinterpret_cast<uint8_t*>(image.data()), image.size(), image.size(), 0);
     if (!signedByAuthor) return {std::move(image), false};
     return {AttachSignature(std::move(image), signature), true};
+}
+
+std::optional<std::string> CarriedScript(const PackageImage& uninstaller) {
+    std::string script;
+    if (!ExtractSection(uninstaller, sections::kScriptFile, script) || script.empty())
+        return std::nullopt;
+    return script;
 }
 
 }  // namespace kolvane
