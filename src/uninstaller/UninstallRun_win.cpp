@@ -136,7 +136,11 @@ void TFormInstall::RunUninstallation() {
         ShowMessageBox(RestartFinishesText(queued), MessageKind::Plain);
         failure_ = exit_codes::kRestartNeeded;
     }
-    StartDeleteBatch(ShareWithStartingCopy);
+    if (!StartDeleteBatch(ShareWithStartingCopy))
+        ShowMessageBox("The uninstaller \"" + self +
+                           "\" stays: it lies in a network folder, in which the command "
+                           "interpreter that would delete it cannot run. Delete it by hand.",
+                       MessageKind::Warning);
     Close();
 }
 
