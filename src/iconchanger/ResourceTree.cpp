@@ -211,12 +211,12 @@ TResItem::~TResItem() {
 std::string TempItemFileName(const TResItem& item) {
     // Drawn once per process: other users share the temporary folder of a service or of
     // an older system, and must not know the names ahead to put something there first.
-    static const uint64_t secret = (uint64_t{std::random_device()()} << 32) | std::random_device()();
+    static const uint64_t secret =
+        (uint64_t{std::random_device()()} << 32) | std::random_device()();
     char tail[80];
-    std::snprintf(tail, sizeof tail, "$%08x$%016llx$%llx$",
-                  static_cast<unsigned>(CurrentProcessId()),
-                  static_cast<unsigned long long>(secret),
-                  static_cast<unsigned long long>(item.Serial));
+    std::snprintf(
+        tail, sizeof tail, "$%08x$%016llx$%llx$", static_cast<unsigned>(CurrentProcessId()),
+        static_cast<unsigned long long>(secret), static_cast<unsigned long long>(item.Serial));
     return TempFolder() + "$qel$res" + tail;
 }
 

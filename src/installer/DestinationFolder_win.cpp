@@ -43,7 +43,7 @@ static_assert(access_bits::kDeleteChild == FILE_DELETE_CHILD && access_bits::kDe
 
 // Tells the accounts the rules trust from the others, the running one read once.
 class AccountSorter {
-public:
+  public:
     AccountSorter() : running_(RunningAccount()) {
         // The service account that owns the system's own folders, which has no well-known
         // type.
@@ -82,7 +82,7 @@ public:
         return FolderOwnerKind::OtherAccount;
     }
 
-private:
+  private:
     std::vector<BYTE> running_;
     std::unique_ptr<void, LocalRelease> trustedInstaller_;
 };
@@ -172,8 +172,7 @@ void ReadyDestination(const std::string& folder, InstallScope scope, std::vector
     // Whoever owns a folder on the way, or may rename what lies in it, may put another
     // folder in the place of the product's; the drive's root too. A root is no link,
     // whatever Wine says of the Linux folders it shows as drives.
-    if (forEveryone && folder.size() >= 2 && folder[1] == ':')
-        refuse(folder.substr(0, 2) + "\\");
+    if (forEveryone && folder.size() >= 2 && folder[1] == ':') refuse(folder.substr(0, 2) + "\\");
     const std::vector<std::string> folders = FoldersOnTheWay(folder);
     for (const std::string& step : folders) {
         const DWORD attributes = AttributesOf(step);

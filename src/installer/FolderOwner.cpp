@@ -43,9 +43,8 @@ std::optional<std::string> FolderOwnerRefusal(std::string_view folder, FolderOwn
         case FolderOwnerKind::DriveKeepsNoOwners:
             return std::nullopt;
         case FolderOwnerKind::OtherAccount:
-            return Refusal(folder,
-                           "belongs to another user, who could change the installed program",
-                           whose);
+            return Refusal(
+                folder, "belongs to another user, who could change the installed program", whose);
         case FolderOwnerKind::Unreadable:
             break;
     }
@@ -60,8 +59,8 @@ std::optional<std::string> FolderRefusal(std::string_view folder, const FolderSe
     constexpr std::string_view whose = "only administrators may change";
     if (!security.access) return Refusal(folder, "has an access list the setup cannot read", whose);
     const uint32_t rights = UntrustedRights(*security.access);
-    const uint32_t itself = IsDriveRoot(folder) ? kWriteDac | kWriteOwner
-                                                : kDelete | kWriteDac | kWriteOwner;
+    const uint32_t itself =
+        IsDriveRoot(folder) ? kWriteDac | kWriteOwner : kDelete | kWriteDac | kWriteOwner;
     if (rights & itself)
         return Refusal(folder,
                        "lets other users rename it or change its rights, and so change the "

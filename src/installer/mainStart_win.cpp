@@ -297,8 +297,8 @@ void TFormInstall::UseDestination(const std::string& proposed) {
     // Compared as the system resolves it: "C:\PROGRA~1" and "C:\Program Files." are the
     // system's folder for programs too. The product's own folder goes inside that spelling.
     const std::string resolved = LongPathOf(proposed);
-    const std::string folder = InstallFolderFor(IsSharedFolder(resolved, shared) ? resolved : proposed,
-                                                State.Product, shared);
+    const std::string folder = InstallFolderFor(
+        IsSharedFolder(resolved, shared) ? resolved : proposed, State.Product, shared);
     const bool onDrive = folder.size() >= 2 && folder[1] == ':';
     State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
     State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;

@@ -69,7 +69,8 @@ TEST(MachineFolder, OnlyAdministratorsAndTheSystemMayChangeItAndNothingComesFrom
 
 // What the seam reads for a folder owned by `owner` whose access list trusts no one else.
 FolderSecurity Owned(FolderOwnerKind owner) {
-    return {owner, std::vector<AccessEntry>{{AccountKind::Administrators, true, FILE_ALL_ACCESS, 0}}};
+    return {owner,
+            std::vector<AccessEntry>{{AccountKind::Administrators, true, FILE_ALL_ACCESS, 0}}};
 }
 
 std::string FreshFolder(const std::string& name) {

@@ -48,9 +48,14 @@ TEST(FolderOwner, AFolderOnTheWayIsRefusedWhenAnotherUserMayRenameItOrChangeItsR
         std::vector<AccessEntry> access;
         std::string refusal;  // a part of it; empty: accepted
     } cases[] = {
-        {"the list this setup gives its folders", "D:\\Apps", {administrators, system, usersRead}, ""},
+        {"the list this setup gives its folders",
+         "D:\\Apps",
+         {administrators, system, usersRead},
+         ""},
         {"a drive's root letting signed-in users modify: a root cannot be renamed",
-         "D:\\", {administrators, system, {A::Other, true, kModify, kOici}, usersRead}, ""},
+         "D:\\",
+         {administrators, system, {A::Other, true, kModify, kOici}, usersRead},
+         ""},
         {"a folder an administrator made below it inherits that modify, delete included",
          "D:\\Program Files",
          {{A::Administrators, true, kFull, kOici | kInherited},
@@ -58,17 +63,29 @@ TEST(FolderOwner, AFolderOnTheWayIsRefusedWhenAnotherUserMayRenameItOrChangeItsR
          self},
         {"the system drive's root: modify for what is made inside, and its creator's rights",
          "C:\\",
-         {administrators, system, usersRead, {A::Other, true, kModify, kOici | kInheritOnly},
-          {A::Other, true, 0x4, 0}, {A::CreatorOwner, true, 0x10000000, kOici | kInheritOnly}},
+         {administrators,
+          system,
+          usersRead,
+          {A::Other, true, kModify, kOici | kInheritOnly},
+          {A::Other, true, 0x4, 0},
+          {A::CreatorOwner, true, 0x10000000, kOici | kInheritOnly}},
          ""},
-        {"a creator's entry that is not inherit-only matches no one", "D:\\Apps",
-         {administrators, {A::CreatorOwner, true, kFull, 0}}, ""},
-        {"full control passed on only", "D:\\Apps",
-         {administrators, {A::Other, true, kFull, kOici | kInheritOnly}}, ""},
-        {"the trusted accounts may do anything", "D:\\Apps",
-         {{A::TrustedInstaller, true, kFull, 0}, {A::RunningAccount, true, kFull, 0}, system}, ""},
-        {"write alone neither deletes nor changes rights", "D:\\Apps",
-         {administrators, {A::Other, true, 0x40000000 | 0x120116, kOici}}, ""},
+        {"a creator's entry that is not inherit-only matches no one",
+         "D:\\Apps",
+         {administrators, {A::CreatorOwner, true, kFull, 0}},
+         ""},
+        {"full control passed on only",
+         "D:\\Apps",
+         {administrators, {A::Other, true, kFull, kOici | kInheritOnly}},
+         ""},
+        {"the trusted accounts may do anything",
+         "D:\\Apps",
+         {{A::TrustedInstaller, true, kFull, 0}, {A::RunningAccount, true, kFull, 0}, system},
+         ""},
+        {"write alone neither deletes nor changes rights",
+         "D:\\Apps",
+         {administrators, {A::Other, true, 0x40000000 | 0x120116, kOici}},
+         ""},
         {"generic all", "D:\\Apps", {{A::Other, true, 0x10000000, 0}}, self},
         {"delete alone", "D:\\Apps", {{A::Other, true, 0x10000, 0}}, self},
         {"change the rights", "D:\\Apps", {{A::Other, true, 0x40000, 0}}, self},
@@ -76,9 +93,13 @@ TEST(FolderOwner, AFolderOnTheWayIsRefusedWhenAnotherUserMayRenameItOrChangeItsR
         {"take ownership of a root", "D:\\", {{A::Other, true, 0x80000, 0}}, self},
         {"delete what lies inside", "D:\\Apps", {{A::Other, true, 0x40, kOici}}, inside},
         {"delete what lies inside a root", "D:\\", {{A::Other, true, 0x40, 0}}, inside},
-        {"a deny entry takes nothing away", "D:\\Apps",
-         {{A::Other, false, 0x10000, 0}, {A::Other, true, 0x10000, 0}}, self},
-        {"a deny entry gives nothing", "D:\\Apps", {administrators, {A::Other, false, kFull, 0}},
+        {"a deny entry takes nothing away",
+         "D:\\Apps",
+         {{A::Other, false, 0x10000, 0}, {A::Other, true, 0x10000, 0}},
+         self},
+        {"a deny entry gives nothing",
+         "D:\\Apps",
+         {administrators, {A::Other, false, kFull, 0}},
          ""},
     };
     for (const auto& c : cases) {
@@ -100,8 +121,9 @@ TEST(FolderOwner, AFolderOnTheWayIsRefusedWhenAnotherUserMayRenameItOrChangeItsR
 // The owner is asked first; a drive without owners has no access lists either.
 TEST(FolderOwner, TheOwnerDecidesFirstAndAnUnreadableListIsRefused) {
     const std::vector<AccessEntry> open = {{AccountKind::Other, true, 0x1f01ff, 0}};
-    EXPECT_EQ(FolderRefusal("D:\\Apps", {FolderOwnerKind::OtherAccount, std::vector<AccessEntry>{}}),
-              FolderOwnerRefusal("D:\\Apps", FolderOwnerKind::OtherAccount));
+    EXPECT_EQ(
+        FolderRefusal("D:\\Apps", {FolderOwnerKind::OtherAccount, std::vector<AccessEntry>{}}),
+        FolderOwnerRefusal("D:\\Apps", FolderOwnerKind::OtherAccount));
     EXPECT_EQ(FolderRefusal("E:\\Apps", {FolderOwnerKind::DriveKeepsNoOwners, open}), std::nullopt);
     EXPECT_EQ(FolderRefusal("D:\\Apps", {FolderOwnerKind::System, std::nullopt}),
               "The folder \"D:\\Apps\" has an access list the setup cannot read. The setup "
