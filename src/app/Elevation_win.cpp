@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
+#include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
 #include "ui/Application_win.h"
@@ -216,6 +218,31 @@ Role RoleOfProgram(const ByteSource& program) {
     char marker = 0;
     program.Read(kRoleMarkerOffset, &marker, 1);
     return RoleFromMarker(static_cast<uint8_t>(marker));
+}
+
+HeldProgram HoldRunningProgram(const std::string& path, const void* runningImage) {
+    HeldProgram held{FileHandle(OpenPath(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL)),
+                     Role::Unknown};
+    if (!held.file.Valid()) ThrowFileError("Cannot open file", path);
+    const auto* image = static_cast<const char*>(runningImage);
+    const auto* dos = static_cast<const IMAGE_DOS_HEADER*>(runningImage);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    const size_t size = nt->OptionalHeader.SizeOfHeaders;
+    std::string headers(size, '\0');
+    DWORD got = 0;
+    if (!ReadFile(held.file.Get(), headers.data(), static_cast<DWORD>(size), &got, nullptr))
+        ThrowFileError("Cannot read file", path);
+    const size_t base =
+        static_cast<size_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS, OptionalHeader.ImageBase);
+    const size_t afterBase = base + sizeof nt->OptionalHeader.ImageBase;
+    if (got != size || headers.compare(0, base, image, base) != 0 ||
+        headers.compare(afterBase, size - afterBase, image + afterBase, size - afterBase) != 0)
+        throw PlatformError("The file \"" + path +
+                            "\" is not the program that runs: another program was put in its "
+                            "place. Start the program again.");
+    held.role = RoleFromMarker(static_cast<uint8_t>(headers[kRoleMarkerOffset]));
+    return held;
 }
 
 Role RoleOfProgramFile(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "installer/ProgramsInUse_win.h"
 #include "installer/SetupArguments.h"
 #include "package/ByteSource.h"
+#include "package/FileHandle_win.h"
 #include "package/Role.h"
 
 namespace kolvane {
@@ -90,6 +91,23 @@ StartingUser UserWhoStarted(std::string_view commandLine);
 // Unknown for a file too short to hold it; throws the file error when it cannot be read.
 Role RoleOfProgram(const ByteSource& program);
 Role RoleOfProgramFile(const std::string& path);
+
+// This program's file, held from before anything of it is read, and its role marker as
+// read through that hold.
+struct HeldProgram {
+    FileHandle file;
+    Role role = Role::Unknown;
+};
+
+// Opens the program file at `path` for reading, shared with readers only, so that while the
+// result lives no one can write, rename or delete it: the role read from it and the file
+// that the prompt for an administrator's rights names are one. The file must hold the
+// headers of `runningImage` (the image as mapped, this process's own by default), byte for
+// byte but for the image base that the loader sets, so that a file put at the path before
+// the hold is not taken for this program. Throws PlatformError naming the file when it
+// cannot be held or read, or holds another program.
+HeldProgram HoldRunningProgram(const std::string& path,
+                               const void* runningImage = GetModuleHandleW(nullptr));
 
 // The same for the running process, through the shell's "runas" verb; `entryScope` as in
 // ProcessStart.

@@ -60,26 +60,33 @@ int RunProgram() {
     App().SetTitle("Kolvane Installer");
     // The role is decided here, once: later changes of the marker in memory don't move it.
     // It is read alone, so that a copy that hands its work to one with an administrator's
-    // rights has read nothing else of its file when it does.
-    const Role role = RoleOfProgramFile(ExecutablePath());
-    if (role == Role::Unknown) {
-        ShowMessageBox(kDamagedMarker, MessageKind::Error);
-        return exit_codes::kDamagedProgram;
+    // rights has read nothing else of its file when it does; and through a hold of the
+    // file taken first and kept until that copy has ended, so that the file the prompt
+    // names is the one whose role was read, and the one that runs.
+    Role role = Role::Unknown;
+    {
+        const HeldProgram held = HoldRunningProgram(ExecutablePath());
+        role = held.role;
+        if (role == Role::Unknown) {
+            ShowMessageBox(kDamagedMarker, MessageKind::Error);
+            return exit_codes::kDamagedProgram;
+        }
+        // An uninstaller removes for whom its entry says, found in either list by the
+        // command that names it: started from its folder, it has no switch to tell.
+        const std::optional<InstallScope> entryScope =
+            role == Role::Uninstaller ? ScopeOfEntryNaming(ExecutablePath()) : std::nullopt;
+        if (entryScope) requested.scope = entryScope;
+        // A setup follows an earlier installation of its product for the current user
+        // alone, asking for no rights; the copy started with them never looks, as its
+        // user's list may be another account's.
+        if (role == Role::Installer && !requested.scope && !StartedElevated(ProcessCommandLine()))
+            requested.scope = ScopeToFollow(ExecutablePath());
+        const std::optional<InstallScope> ownScope =
+            role == Role::Installer ? requested.scope : entryScope;
+        if (const std::optional<int> exitCode =
+                RestartElevatedIfNeeded(role, startFolder, ownScope))
+            return *exitCode;
     }
-    // An uninstaller removes for whom its entry says, found in either list by the command
-    // that names it: started from its folder, it has no switch to tell.
-    const std::optional<InstallScope> entryScope =
-        role == Role::Uninstaller ? ScopeOfEntryNaming(ExecutablePath()) : std::nullopt;
-    if (entryScope) requested.scope = entryScope;
-    // A setup follows an earlier installation of its product for the current user alone,
-    // asking for no rights; the copy started with them never looks, as its user's list may
-    // be another account's.
-    if (role == Role::Installer && !requested.scope && !StartedElevated(ProcessCommandLine()))
-        requested.scope = ScopeToFollow(ExecutablePath());
-    const std::optional<InstallScope> ownScope =
-        role == Role::Installer ? requested.scope : entryScope;
-    if (const std::optional<int> exitCode = RestartElevatedIfNeeded(role, startFolder, ownScope))
-        return *exitCode;
     LoadSelfImage();
     App().SetShowMainForm(role == Role::Builder);
     const SetupArguments arguments = role == Role::Builder ? SetupArguments{} : requested;

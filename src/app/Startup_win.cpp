@@ -4,7 +4,6 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -31,7 +30,17 @@ constexpr char kTemporaryCopyUpper[] = "TEMP0A0.EXE";
 constexpr char kRestartArgument[] = "deltemp";
 constexpr uint32_t kRetryPauseMs = 10;
 
-std::string FirstArgument() { return __argc > 1 ? __argv[1] : ""; }
+// Read from the system's UTF-16 command line: the runtime's ANSI arguments would replace
+// letters outside the code page by look-alikes ("Łódź" by "Lodz"), which name
+// another file. One that is no Unicode text names none.
+std::string FirstArgument() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) return "";
+    const std::optional<std::string> first = count > 1 ? TryNarrow(arguments[1]) : std::nullopt;
+    LocalFree(arguments);
+    return first.value_or("");
+}
 
 bool IsReadOnly(const std::string& path) {
     const DWORD attributes = AttributesOf(path);

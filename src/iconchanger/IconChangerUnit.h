@@ -80,7 +80,8 @@ class ResKey {
 };
 
 // The name of the temporary file that belongs to `item`:
-// <temp folder>$qel$res$<process id, 8 hex digits>$<item number, hex>$
+// <temp folder>$qel$res$<process id, 8 hex digits>$<random, 16 hex digits>$<item number,
+// hex>$, the random part the same for the whole process.
 std::string TempItemFileName(const TResItem& item);
 
 // None, with the last error set, for a file that is not a sound executable or has no

@@ -25,7 +25,8 @@ class MappedFile {
 
     // The file must exist; nobody else may have it open while we do.
     bool OpenExisting(const std::u16string& path);
-    // Creates or truncates `path` (ANSI bytes); the file is deleted again on Close.
+    // Creates `path` (ANSI bytes), which must not exist yet, not even as a dangling link;
+    // the file is deleted again on Close.
     bool CreateTemporary(const std::string& path);
 
     bool Map();

@@ -77,7 +77,8 @@ bool MappedFile::OpenExisting(const std::u16string& path) {
 
 bool MappedFile::CreateTemporary(const std::string& path) {
     Close();
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Never through, or over, whatever someone left at the name: a link included.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Fail();
     file_ = fd;
     deletePath_ = path;

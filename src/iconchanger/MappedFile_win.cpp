@@ -42,7 +42,9 @@ bool MappedFile::OpenExisting(const std::u16string& path) {
 
 bool MappedFile::CreateTemporary(const std::string& path) {
     Close();
-    HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    // Never through, or over, whatever someone left at the name: a link included.
+    HANDLE file = OpenPath(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
     file_ = reinterpret_cast<intptr_t>(file);
     deletePath_ = path;

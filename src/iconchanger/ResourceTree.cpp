@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
+#include <random>
 #include <unordered_set>
 
 #include "iconchanger/IconChangerUnit.h"
@@ -208,9 +209,14 @@ TResItem::~TResItem() {
 }
 
 std::string TempItemFileName(const TResItem& item) {
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "$%08x$%llx$", static_cast<unsigned>(CurrentProcessId()),
-                  static_cast<unsigned long long>(item.Serial));
+    // Drawn once per process: other users share the temporary folder of a service or of
+    // an older system, and must not know the names ahead to put something there first.
+    static const uint64_t secret =
+        (uint64_t{std::random_device()()} << 32) | std::random_device()();
+    char tail[80];
+    std::snprintf(
+        tail, sizeof tail, "$%08x$%016llx$%llx$", static_cast<unsigned>(CurrentProcessId()),
+        static_cast<unsigned long long>(secret), static_cast<unsigned long long>(item.Serial));
     return TempFolder() + "$qel$res" + tail;
 }
 

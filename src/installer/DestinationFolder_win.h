@@ -19,31 +19,36 @@ namespace kolvane {
 inline constexpr char kMachineFolderAccess[] =
     "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
 
-// Who owns the existing `folder` itself (a link is not followed), as FolderOwnerRefusal
-// tells owners apart.
-FolderOwnerKind OwnerKindOf(const std::string& folder);
+// The owner and the access list of the existing `folder` itself (a link is not followed),
+// as FolderRefusal reads them.
+FolderSecurity FolderSecurityOf(const std::string& folder);
+using FolderSecurityReader = std::function<FolderSecurity(const std::string& folder)>;
 
+// Who owns the existing `folder` itself, as FolderOwnerRefusal tells owners apart.
+FolderOwnerKind OwnerKindOf(const std::string& folder);
 using FolderOwnerReader = std::function<FolderOwnerKind(const std::string& folder)>;
 
 // Makes `folder` ready for an installation for `scope`, before anything is written into
 // it: refuses, with a PlatformError naming the folder, a destination that is or lies below
 // a link to another place (a junction or a symbolic link). For all users it also refuses
-// the destination when any existing folder from its drive's root down to itself has an
-// owner, as `ownerOf` reads it, that FolderOwnerRefusal refuses, and creates each missing
-// folder on the way with kMachineFolderAccess; a folder that
-// cannot be created throws "Cannot create folder" with the system's reason. For the
-// current user alone the folders keep the user's own rights: whatever the owner, and
-// missing folders take the rights the folder above passes on. Each folder it makes is
-// added to `made` at once, outermost first, so that a failure further on can undo it.
+// the destination when any existing folder from its drive's root down to itself is one
+// that FolderRefusal refuses, as `securityOf` reads it (its owner or its access list lets
+// another user change it or rename it away), and creates each missing folder on the way
+// with kMachineFolderAccess; a folder that cannot be created throws "Cannot create folder"
+// with the system's reason. For the current user alone the folders keep the user's own
+// rights: whatever the owner and the list, and missing folders take the rights the folder
+// above passes on. Each folder it makes is added to `made` at once, outermost first, so
+// that a failure further on can undo it.
 void PrepareDestination(const std::string& folder, InstallScope scope,
                         std::vector<std::string>& made,
-                        const FolderOwnerReader& ownerOf = OwnerKindOf);
+                        const FolderSecurityReader& securityOf = FolderSecurityOf);
 
 // Refuses `folder` as PrepareDestination does, and makes no folder: for a run that writes
 // into the destination only what goes there whether or not it exists (the uninstaller of a
 // package without files), which must not be written through a link or into a folder that
-// another user owns.
+// another user may change; and for an uninstaller that would have the system delete files
+// in it at the next restart.
 void CheckDestination(const std::string& folder, InstallScope scope,
-                      const FolderOwnerReader& ownerOf = OwnerKindOf);
+                      const FolderSecurityReader& securityOf = FolderSecurityOf);
 
 }  // namespace kolvane

@@ -35,6 +35,8 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader,
                       std::string_view currentFolder, InstallerState& state) {
+    // The uninstaller's folder is its own, whatever the script says or leaves out.
+    if (reader == ScriptReader::Uninstaller) state.DestFolder = std::string(currentFolder) + "\\";
     for (std::string line : lines) {
         if (TakeKey(line, k::kShortCut)) state.ShortCut = line;
         if (line == k::kStartOn) state.StartMenuLine = ShortcutLine("Start Menu Folder = ", state.ShortCut);
@@ -46,8 +48,7 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
         if (TakeKey(line, k::kVersion)) state.Version = line;
         if (TakeKey(line, k::kProduct)) state.Product = line;
         if (TakeKey(line, k::kManuf)) state.Manuf = line;
-        if (TakeKey(line, k::kDestination))
-            state.DestFolder = reader == ScriptReader::Uninstaller ? std::string(currentFolder) + "\\" : line;
+        if (TakeKey(line, k::kDestination) && reader == ScriptReader::Installer) state.DestFolder = line;
         if (TakeKey(line, k::kCountFiles)) state.CountFiles = ParseCount(line);
         if (reader == ScriptReader::Uninstaller && TakeKey(line, k::kIcon)) state.Icon = line;
         if (TakeKey(line, k::kGuid)) state.GUID = line;

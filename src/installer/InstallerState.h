@@ -35,9 +35,9 @@ enum class ScriptReader { Installer, Uninstaller };
 // Reads the script's lines into `state` by key. Each line passes a chain of tests in a
 // fixed order, each seeing the line as the earlier ones left it, so "ShortCut=start=1"
 // also counts as "start=1"; a key that occurs twice takes its later value. The
-// uninstaller takes its own folder, `currentFolder` + "\", as the destination and reads
-// "Icon=". A "CountFiles=" value that is no decimal integer throws std::runtime_error,
-// leaving what was read before it in `state`.
+// uninstaller takes its own folder, `currentFolder` + "\", as the destination, with or
+// without a "Destination=" line, and reads "Icon=". A "CountFiles=" value that is no decimal
+// integer throws std::runtime_error, leaving what was read before it in `state`.
 void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader,
                       std::string_view currentFolder, InstallerState& state);
 

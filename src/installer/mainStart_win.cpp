@@ -299,7 +299,11 @@ void TFormInstall::ShowReadySummary() {
 void TFormInstall::UseDestination(const std::string& proposed) {
     std::vector<std::string> shared = SystemProgramFolders();
     if (Arguments.Scope() == InstallScope::CurrentUser) shared.push_back(UserProgramsFolder());
-    const std::string folder = InstallFolderFor(proposed, State.Product, shared);
+    // Compared as the system resolves it: "C:\PROGRA~1" and "C:\Program Files." are the
+    // system's folder for programs too. The product's own folder goes inside that spelling.
+    const std::string resolved = LongPathOf(proposed);
+    const std::string folder = InstallFolderFor(
+        IsSharedFolder(resolved, shared) ? resolved : proposed, State.Product, shared);
     const bool onDrive = folder.size() >= 2 && folder[1] == ':';
     State.DriveRoot = onDrive ? folder.substr(0, 3) : std::string();
     State.DestFolder = onDrive ? folder.substr(std::min<size_t>(3, folder.size())) : folder;

@@ -93,6 +93,15 @@ std::string TempFolderPath() {
     return AskWhole(GetTempPathW);
 }
 
+std::string LongPathOf(std::string_view path) {
+    const std::string full = FullPathOf(path);
+    if (full.empty()) return std::string(path);
+    const std::wstring wide = Wide(full);
+    const std::string longPath = AskWhole(
+        [&](DWORD size, wchar_t* buffer) { return GetLongPathNameW(wide.c_str(), buffer, size); });
+    return longPath.empty() ? full : longPath;
+}
+
 std::string ShortPathOf(std::string_view path) {
     const std::wstring wide = WidePath(path);
     std::string shortPath = AskWhole(

@@ -29,6 +29,10 @@ std::string FullPathOf(std::string_view path);
 std::string ModulePath(HMODULE module = nullptr);
 std::string CurrentFolderPath();
 std::string TempFolderPath();
+// `path` as the system resolves it: full, without the dots and blanks it drops at a name's
+// end, and, when it exists, each name in its long form ("C:\PROGRA~1" is "C:\Program
+// Files"). `path` itself when the system cannot say.
+std::string LongPathOf(std::string_view path);
 // The existing `path` with each name that has a short (8.3) form in that form, and without
 // the "\\?\" prefix that a long path takes on its way in.
 std::string ShortPathOf(std::string_view path);

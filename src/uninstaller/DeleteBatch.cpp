@@ -4,6 +4,17 @@
 
 namespace kolvane {
 
+bool InterpreterRunsIn(std::string_view folder) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return folder.size() >= 3 && isLetter(folder[0]) && folder[1] == ':' &&
+           (folder[2] == '\\' || folder[2] == '/');
+}
+
+std::string DeleteBatchCommand(std::string_view interpreter) {
+    return "\"" + std::string(interpreter) + "\" /d /v:off /c set /p kolvane_wait= & .\\" +
+           std::string(kDeleteBatchName);
+}
+
 std::optional<std::string> DeleteBatchText(std::string_view uninstallerName) {
     if (!IsPlainFileName(uninstallerName)) return std::nullopt;
     std::string name;
@@ -12,8 +23,7 @@ std::optional<std::string> DeleteBatchText(std::string_view uninstallerName) {
         // The interpreter expands "%" in a batch line; "%%" stands for one.
         name.append(c == '%' ? 2 : 1, c);
     }
-    // Relative names: the interpreter runs in the batch's folder. A folder it cannot run in
-    // (a network path) it swaps for its own, where it finds no batch of this name to run.
+    // Relative names: the interpreter runs in the batch's folder, which is a drive's.
     return "del \"" + name + "\"\r\ndel \"" + std::string(kDeleteBatchName) + "\"\r\n";
 }
 

@@ -11,6 +11,17 @@ namespace kolvane {
 
 inline constexpr char kDeleteBatchName[] = "delexec.bat";
 
+// Whether the command interpreter can run a batch in `folder`: only in a drive's folder
+// ("X:\..."). A network folder it swaps for its own (the system's), where a batch started
+// by name alone would be looked for in PATH.
+bool InterpreterRunsIn(std::string_view folder);
+
+// The command line that starts the batch once the uninstaller has ended: the interpreter
+// `interpreter` (a full path) waits for a line from its input, which never comes, then runs
+// the batch beside it, named with its folder, ".\", so that it is never looked for in PATH.
+// Without delayed expansion, a "!" in a name is a letter.
+std::string DeleteBatchCommand(std::string_view interpreter);
+
 // Two lines: delete `uninstallerName` beside the batch, then the batch. Nothing for a name
 // that any code page could read otherwise: one that is not plain or holds a letter outside
 // ASCII.

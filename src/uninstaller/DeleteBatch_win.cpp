@@ -31,10 +31,8 @@ void StartBatchAfterExit(const std::string& folder,
     startup.hStdOutput = nothing;
     startup.hStdError = nothing;
     // By its full path: a bare name is looked for in the current folder first, which is
-    // the installation folder. Without delayed expansion, a "!" in a name is a letter.
-    std::wstring command =
-        Wide("\"" + SystemFolder() + "\\cmd.exe\" /d /v:off /c set /p kolvane_wait= & " +
-             kDeleteBatchName);
+    // the installation folder.
+    std::wstring command = Wide(DeleteBatchCommand(SystemFolder() + "\\cmd.exe"));
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        Wide(folder).c_str(), &startup, &process)) {
@@ -58,13 +56,15 @@ std::optional<std::string> BatchText(const std::string& uninstaller) {
 
 }  // namespace
 
-void StartDeleteBatch(const std::function<void(HANDLE)>& shareWriter) {
+bool StartDeleteBatch(const std::function<void(HANDLE)>& shareWriter) {
     const std::string uninstaller = ExecutablePath();
     const std::string batchFolder = uninstaller.substr(0, uninstaller.find_last_of('\\') + 1);
+    if (!InterpreterRunsIn(batchFolder)) return false;
     const std::optional<std::string> batch = BatchText(uninstaller);
-    if (!batch) return;
+    if (!batch) return true;
     WriteStringToFile(*batch, batchFolder + kDeleteBatchName);
     StartBatchAfterExit(batchFolder, shareWriter);
+    return true;
 }
 
 }  // namespace kolvane

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "package/ExeMod.h"
+#include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
 
 namespace kolvane {
@@ -18,6 +19,16 @@ FileRemover SystemFileRemover() {
                    MoveFileExW(WidePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         },
     };
+}
+
+std::optional<std::string> RestartQueueRefusal(const std::string& folder,
+                                               const FolderSecurityReader& securityOf) {
+    try {
+        CheckDestination(folder, InstallScope::AllUsers, securityOf);
+    } catch (const PlatformError& refusal) {
+        return refusal.what();
+    }
+    return std::nullopt;
 }
 
 Removal RemoveInstalledFile(const std::string& file, bool mayQueue, const FileRemover& files) {

@@ -2,7 +2,10 @@
 // Deleting one installed file. A file that a program still holds after the programs were
 // asked to close is queued, where the run may, to be deleted when the system next starts.
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "installer/DestinationFolder_win.h"
 
 namespace kolvane {
 
@@ -25,6 +28,14 @@ struct FileRemover {
 // The system's own: the queue takes no read-only file, which a restart could not delete
 // either.
 FileRemover SystemFileRemover();
+
+// Why files that stay in the installation `folder` may not be queued: the system deletes
+// them when it next starts, before anyone signs in and with its own rights, through
+// whatever stands at their path then. So only under a folder that passes the rules for a
+// destination for everyone now (CheckDestination), as `securityOf` reads the folders on the
+// way; nothing when it does.
+std::optional<std::string> RestartQueueRefusal(
+    const std::string& folder, const FolderSecurityReader& securityOf = FolderSecurityOf);
 
 // Removes `file`; when it stays and `mayQueue` is set, queues it.
 Removal RemoveInstalledFile(const std::string& file, bool mayQueue, const FileRemover& files);

@@ -80,8 +80,10 @@ void TFormInstall::RunUninstallation() {
     for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Item(i));
     CloseProgramsUsing(listed, folder, "of " + State.Product + " that must be deleted");
     // The queue for the next start is the machine's: an uninstall for the current user alone
-    // leaves it alone.
-    const bool mayQueue = Arguments.Scope() == InstallScope::AllUsers;
+    // leaves it alone, and so does one whose folder others may change by now.
+    const std::optional<std::string> queueRefusal =
+        Arguments.Scope() == InstallScope::AllUsers ? RestartQueueRefusal(folder) : std::nullopt;
+    const bool mayQueue = Arguments.Scope() == InstallScope::AllUsers && !queueRefusal;
     const FileRemover remover = SystemFileRemover();
     std::vector<std::string> queued;
     // The bar moves on by one for each file, shown at the pace of ProgressPace; before a
@@ -106,6 +108,9 @@ void TFormInstall::RunUninstallation() {
     ProgressBar1.SetPosition(position);
     Delay(kPauseAfterDeleting);
     if (stayed > 0) {
+        if (queueRefusal)
+            ShowMessageBox("No file was queued for deletion at the next restart. " + *queueRefusal,
+                           MessageKind::Warning);
         // The entry and this uninstaller stay, so that a second run can finish the work.
         ShowMessageBox(FilesStayedText(stayed), MessageKind::Plain);
         failure_ = exit_codes::kFilesLeft;
@@ -131,7 +136,11 @@ void TFormInstall::RunUninstallation() {
         ShowMessageBox(RestartFinishesText(queued), MessageKind::Plain);
         failure_ = exit_codes::kRestartNeeded;
     }
-    StartDeleteBatch(ShareWithStartingCopy);
+    if (!StartDeleteBatch(ShareWithStartingCopy))
+        ShowMessageBox("The uninstaller \"" + self +
+                           "\" stays: it lies in a network folder, in which the command "
+                           "interpreter that would delete it cannot run. Delete it by hand.",
+                       MessageKind::Warning);
     Close();
 }
 

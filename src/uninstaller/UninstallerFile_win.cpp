@@ -9,7 +9,7 @@ StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const st
                                    const std::string& iconFile) {
     StagedUninstaller staged;
     staged.file = StageString(uninstaller.image, target);
-    if (!uninstaller.signedByAuthor)
+    if (!uninstaller.signedByAuthor && !iconFile.empty())
         staged.iconChanged = iconchanger::ChangeIconGroup(staged.file, "MAINICON", iconFile);
     return staged;
 }

@@ -11,7 +11,8 @@ struct StagedUninstaller {
     bool iconChanged = false;
 };
 
-// Writes the uninstaller beside `target` with the icon of `iconFile`, unless it is signed. The
+// Writes the uninstaller beside `target` with the icon of `iconFile`, unless it is signed or
+// no icon is named. The
 // icon goes in before the file takes its name, so that an entry never finds it half-made.
 StagedUninstaller StageUninstaller(const UninstallerBytes& uninstaller, const std::string& target,
                                    const std::string& iconFile);

@@ -175,5 +175,26 @@ TEST(OddStart, ProductsMadeWithTheBuildersDefaultFolderEachInstallIntoTheirOwn) 
               (std::vector<std::string>{"new: dest|Alpha\\", "new: dest|Beta\\"}));
 }
 
+// The folder for programs spelled another way, by its short form or with a dot at its end
+// that Windows drops, is still the folder every product shares.
+TEST(OddStart, TheSharedFolderSpelledAnotherWayStillGetsAFolderOfTheProductsOwn) {
+    const Project gamma = TwoFiles("Gamma");
+    const CompiledSetup setup = MakeSetup("oddstart-gamma", gamma);
+    const std::string programs = OnSecondDrive(FreshFolder("Program Files"));
+    const std::string plain = programs.substr(0, programs.size() - 1);
+    char shortForm[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(plain.c_str(), shortForm, MAX_PATH), 0u);
+    ASSERT_NE(plain, shortForm) << "the folder has no short form";
+    for (const std::string& spelling : {std::string(shortForm), plain + ".", plain + ". "}) {
+        SCOPED_TRACE(spelling);
+        DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallRoot + gamma.guid);
+        EXPECT_EQ(RunUnseen(OnSecondDrive(setup.path), "/S /D=" + spelling), 0u);
+        EXPECT_EQ(FilesIn(programs), (std::vector<std::string>{}));
+        EXPECT_EQ(ReadFileBytes(programs + "Gamma\\readme.txt"), "readme of Gamma");
+        EXPECT_EQ(RunUnseen(programs + "Gamma\\Uninstall0.exe", "/S"), 0u);
+        WaitUntilEmpty(programs + "Gamma\\");
+    }
+}
+
 }  // namespace
 }  // namespace kolvane::e2e

@@ -291,15 +291,18 @@ TEST(Startup, ReadOnlyFileOnWritableStorageIsMadeWritableAndRuns) {
 }
 
 // The temporary copy is recognised by its name in any letter case. When the target still
-// runs, the copy waits for it to end before it replaces the file.
+// runs, the copy waits for it to end before it replaces the file. A target outside the
+// code page is the file named, not a look-alike.
 TEST(Startup, TemporaryCopyReplacesTheTargetWhichThenDeletesTheCopy) {
     struct Case {
         const char* temporaryName;
         bool targetRunning;
+        const char* folderName;
     };
-    for (const Case& c : {Case{"temp0a0.exe", true}, Case{"Temp0A0.Exe", false}}) {
+    for (const Case& c : {Case{"temp0a0.exe", true, "startup-exchange"},
+                          Case{"Temp0A0.Exe", false, "startup-exchange \u0141\u00F3d\u017A"}}) {
         SCOPED_TRACE(c.temporaryName);
-        const std::string folder = FreshFolder("startup-exchange");
+        const std::string folder = FreshFolder(c.folderName);
         const std::string target = CopyProgram(folder, 'P', "target.exe");
         const std::string original = ReadFileBytes(target);
         const std::string image = original + kNewImageTail;

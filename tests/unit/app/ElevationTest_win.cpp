@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <optional>
@@ -386,6 +387,60 @@ TEST(Elevation, TheProgramFileIsHeldWhileTheRightsAreAskedFor) {
     EXPECT_NE(refused.error, DWORD{ERROR_SUCCESS});
 
     // Released afterwards: the file is the user's again.
+    EXPECT_TRUE(MoveFileA(program.c_str(), renamed.c_str()));
+    EXPECT_TRUE(DeleteFileA(renamed.c_str()));
+}
+
+// The file is held before its role is read, and only when it holds the headers of the
+// image that runs: a program put at the path before the hold is never read or prompted for.
+TEST(Elevation, TheRoleIsReadThroughAHoldOfTheFileThatRuns) {
+    char self[MAX_PATH];
+    const std::string test(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    // The file that runs, as the loader left it: its headers match.
+    const auto* loaded = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    EXPECT_EQ(HoldRunningProgram(test).role, RoleFromMarker(loaded[kRoleMarkerOffset]));
+
+    char temp[MAX_PATH];
+    const std::string program =
+        std::string(temp, GetTempPathA(MAX_PATH, temp)) + "kolvane-running-setup.exe";
+    const std::string renamed = program + ".renamed";
+    DeleteFileA(renamed.c_str());
+    std::string running(4096, '\0');
+    {
+        const HANDLE file = CreateFileA(test.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(file, running.data(), 4096, &got, nullptr) && got == 4096);
+        CloseHandle(file);
+    }
+    running[2] = 'A';
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(running.data());
+    const size_t stamp = dos->e_lfanew + offsetof(IMAGE_NT_HEADERS, FileHeader.TimeDateStamp);
+    const size_t base = dos->e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader.ImageBase);
+    const auto write = [&](const std::string& bytes) {
+        const HANDLE file = CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    };
+    std::string other = running;
+    other[stamp] ^= 1;
+    write(other);
+    EXPECT_THROW(HoldRunningProgram(program, running.data()), std::runtime_error);
+
+    std::string rebased = running;
+    rebased[base + 2] ^= 1;  // the loader may place the image elsewhere
+    write(rebased);
+    {
+        const HeldProgram held = HoldRunningProgram(program, running.data());
+        EXPECT_EQ(held.role, Role::Installer);
+        EXPECT_FALSE(MoveFileA(program.c_str(), renamed.c_str())) << "renamed";
+        EXPECT_EQ(CreateFileA(program.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << "opened for writing";
+    }
     EXPECT_TRUE(MoveFileA(program.c_str(), renamed.c_str()));
     EXPECT_TRUE(DeleteFileA(renamed.c_str()));
 }

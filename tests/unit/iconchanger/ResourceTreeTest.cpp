@@ -124,6 +124,35 @@ TEST_F(ResourceTree, NewDirectoriesStartZeroedAndReadOnesKeepTheirValues) {
     EndResUpdate(std::move(update), true);
 }
 
+// The temporary folder may be one that others write to: a temporary file is made new, never
+// over or through what someone left at its name, and its name is not theirs to know.
+TEST_F(ResourceTree, ATemporaryFileIsNeverWrittenOverOrThroughWhatHoldsItsName) {
+    const std::filesystem::path planted = dir_ / "planted", aim = dir_ / "aim";
+    WriteAll(planted, "someone else's");
+    MappedFile file;
+    EXPECT_FALSE(file.CreateTemporary(planted.string()));
+    EXPECT_EQ(ReadAll(planted), "someone else's");
+    std::error_code error;
+    std::filesystem::create_symlink(aim, dir_ / "link", error);
+    if (!error) {
+        EXPECT_FALSE(file.CreateTemporary((dir_ / "link").string()));
+        EXPECT_FALSE(std::filesystem::exists(aim));
+    }
+    ASSERT_TRUE(file.CreateTemporary((dir_ / "new").string()));
+    file.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "new"));
+
+    // Two items of one process differ in their number alone; the part before it, beyond
+    // the process id, is no counter anyone could foresee.
+    TResItem first, second;
+    const std::string a = TempItemFileName(first), b = TempItemFileName(second);
+    EXPECT_EQ(a.substr(0, a.rfind('$', a.size() - 2)), b.substr(0, b.rfind('$', b.size() - 2)));
+    char counted[48];
+    std::snprintf(counted, sizeof counted, "$qel$res$%08x$%llx$", CurrentProcessId(),
+                  static_cast<unsigned long long>(first.Serial));
+    EXPECT_EQ(a.find(counted), std::string::npos) << a;
+}
+
 TEST_F(ResourceTree, PayloadsAbove32768BytesLiveInTemporaryFilesUntilTheUpdateEnds) {
     auto update = Open();
     const std::string atLimit(32768, 'k'), above(32769, 's');

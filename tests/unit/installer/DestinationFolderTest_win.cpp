@@ -67,6 +67,12 @@ TEST(MachineFolder, OnlyAdministratorsAndTheSystemMayChangeItAndNothingComesFrom
     LocalFree(descriptor);
 }
 
+// What the seam reads for a folder owned by `owner` whose access list trusts no one else.
+FolderSecurity Owned(FolderOwnerKind owner) {
+    return {owner,
+            std::vector<AccessEntry>{{AccountKind::Administrators, true, FILE_ALL_ACCESS, 0}}};
+}
+
 std::string FreshFolder(const std::string& name) {
     char buffer[MAX_PATH];
     const std::string folder = std::string(buffer, GetTempPathA(MAX_PATH, buffer)) + name;
@@ -119,7 +125,7 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
             std::vector<std::string> asked;
             const auto reader = [&](const std::string& folder) {
                 asked.push_back(folder);
-                return folder == owned ? c.owner : FolderOwnerKind::Administrators;
+                return Owned(folder == owned ? c.owner : FolderOwnerKind::Administrators);
             };
             if (c.accepted) {
                 EXPECT_NO_THROW(
@@ -143,7 +149,7 @@ TEST(MachineFolder, WineKeepsNoOwnerOfItsOwn_AnExistingDestinationIsUsedOnlyWhen
     std::vector<std::string> asked;
     PrepareDestination(deeper, InstallScope::AllUsers, made, [&](const std::string& folder) {
         asked.push_back(folder);
-        return FolderOwnerKind::Administrators;
+        return Owned(FolderOwnerKind::Administrators);
     });
     EXPECT_EQ(asked, onTheWay);
     EXPECT_NE(GetFileAttributesA(deeper.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -157,10 +163,11 @@ TEST(MachineFolder, ACheckRefusesAsThePreparationDoesAndMakesNothing) {
     const std::string parent = FreshFolder("kolvane-check-test");
     ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
     const auto otherOwnsParent = [&](const std::string& folder) {
-        return folder == parent ? FolderOwnerKind::OtherAccount : FolderOwnerKind::Administrators;
+        return Owned(folder == parent ? FolderOwnerKind::OtherAccount
+                                      : FolderOwnerKind::Administrators);
     };
     const auto administratorsOwn = [](const std::string&) {
-        return FolderOwnerKind::Administrators;
+        return Owned(FolderOwnerKind::Administrators);
     };
     const std::string deeper = parent + "\\made\\deeper";
     EXPECT_THROW(CheckDestination(parent, InstallScope::AllUsers, otherOwnsParent),
@@ -183,7 +190,7 @@ TEST(UserFolder, KeepsTheUsersOwnRightsWhoeverOwnsItAndMakesNoFolderWithTheMachi
     bool asked = false;
     const auto otherOwner = [&](const std::string&) {
         asked = true;
-        return FolderOwnerKind::OtherAccount;
+        return Owned(FolderOwnerKind::OtherAccount);
     };
     EXPECT_NO_THROW(PrepareDestination(parent, InstallScope::CurrentUser, made, otherOwner));
     const std::string missing = parent + "\\made\\deeper";

@@ -91,6 +91,20 @@ TEST(ScriptValues, TheUninstallerListsTheFilesInItsOwnFolder) {
                                         "C:\\Apps\\Tool\\plain.dat"}));
 }
 
+// Without a "Destination=" line the uninstaller would work on the drive's root.
+TEST(ScriptValues, TheUninstallersFolderIsItsOwnWithOrWithoutADestinationLine) {
+    for (const std::vector<std::string>& script :
+         {std::vector<std::string>{"CountFiles=1", "a.txt"},
+          std::vector<std::string>{"Destination=D:\\Other", "CountFiles=1", "a.txt"}}) {
+        InstallerState state;
+        ReadScriptValues(script, ScriptReader::Uninstaller, "C:\\Apps\\Tool", state);
+        PlaceOnCurrentDrive("C:\\Apps\\Tool", state);
+        EXPECT_EQ(InstalledFiles(script, state).files,
+                  std::vector<std::string>{"C:\\Apps\\Tool\\a.txt"})
+            << script.size();
+    }
+}
+
 TEST(ScriptValues, InstalledFilesFollowEveryCountAndStopAtTheScriptsEnd) {
     InstallerState state;
     ReadScriptValues({"Destination=ignored"}, ScriptReader::Uninstaller, "C:\\T", state);

@@ -41,6 +41,34 @@ TEST(InstalledFileRemoval, AFileThatStaysIsQueuedOnlyWhereTheRunMay) {
     }
 }
 
+// The restart deletes as the system through whatever stands at the path then: files are
+// queued only under a folder that no one but the administrators may rename or change now.
+TEST(InstalledFileRemoval, TheQueueIsUsedOnlyUnderAFolderThatOnlyAdministratorsMayChange) {
+    const std::string parent = ExecutableFolder() + "restart-queue-rule";
+    const std::string product = parent + "\\Product";
+    testing_support::RemoveTree(parent);
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(product.c_str(), nullptr));
+    const AccessEntry administrators{AccountKind::Administrators, true, FILE_ALL_ACCESS, 0};
+    const AccessEntry usersModify{AccountKind::Other, true, 0x1301bf, 0x13};
+    for (const std::string& changeable : {std::string(), parent, product}) {
+        SCOPED_TRACE(changeable);
+        const std::optional<std::string> refusal =
+            RestartQueueRefusal(product + "\\", [&](const std::string& path) {
+                FolderSecurity security{FolderOwnerKind::Administrators,
+                                        std::vector<AccessEntry>{administrators}};
+                if (path == changeable) security.access->push_back(usersModify);
+                return security;
+            });
+        if (changeable.empty())
+            EXPECT_EQ(refusal, std::nullopt);
+        else
+            EXPECT_EQ(refusal, FolderRefusal(changeable, {FolderOwnerKind::Administrators,
+                                                          std::vector<AccessEntry>{usersModify}}));
+    }
+    testing_support::RemoveTree(parent);
+}
+
 class RestartQueue : public testing::Test {
   protected:
     void SetUp() override {
