@@ -167,9 +167,16 @@ void RegisterFileType(const FileType& type, const std::string& guid) {
 }
 
 bool RemoveFileType(const FileType& type, const std::string& guid, const std::string& uninstaller) {
+    const FileTypeGivenBack given = GiveBackFileType(type, guid, uninstaller);
+    DeleteEmptyKeys(type.scope, given.madeKeys);
+    return given.whole;
+}
+
+FileTypeGivenBack GiveBackFileType(const FileType& type, const std::string& guid,
+                                   const std::string& uninstaller) {
     const Classes classes = ClassesOf(type.scope);
     const std::vector<WrittenKey> keys = WrittenKeys(type);
-    if (!HoldsWritten(classes, OpenCommand(keys), type)) return true;  // another program's now
+    if (!HoldsWritten(classes, OpenCommand(keys), type)) return {};  // another program's now
     std::vector<bool> ours;
     for (const WrittenKey& key : keys) ours.push_back(HoldsWritten(classes, key, type));
 
@@ -197,9 +204,14 @@ bool RemoveFileType(const FileType& type, const std::string& guid, const std::st
         }
     }
     const std::vector<std::string> made = ReadList(noted(kMadeValue));
+    FileTypeGivenBack given{whole, {}};
     for (const std::string& path : KeysMadeBy(keys))
-        if (Lists(made, path)) DeleteEmptyKey(classes.root, classes.Path(path), kRegistryView);
-    return whole;
+        if (Lists(made, path)) given.madeKeys.push_back(classes.Path(path));
+    return given;
+}
+
+void DeleteEmptyKeys(InstallScope scope, const std::vector<std::string>& keys) {
+    for (const std::string& path : keys) DeleteEmptyKey(ClassesOf(scope).root, path, kRegistryView);
 }
 
 }  // namespace kolvane

@@ -3,6 +3,7 @@
 // installed program; and, when the installation goes, the type's keys as they were before.
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "installer/InstallerState.h"
@@ -50,5 +51,17 @@ void RegisterFileType(const FileType& type, const std::string& guid);
 // extension that names another type. What was noted is read only when the entry `guid`
 // names `uninstaller`. False when a key or value could not be put back.
 bool RemoveFileType(const FileType& type, const std::string& guid, const std::string& uninstaller);
+
+// RemoveFileType in two steps, for a run that may still be undone: the values first, while
+// a RegistryChangeRecorder notes them; the keys the installation made, which are then left
+// empty, once the run cannot be undone any more (an undo cannot write into a deleted key).
+struct FileTypeGivenBack {
+    bool whole = true;  // every value was put back
+    std::vector<std::string> madeKeys;  // below the scope's root, deepest first
+};
+FileTypeGivenBack GiveBackFileType(const FileType& type, const std::string& guid,
+                                   const std::string& uninstaller);
+// Deletes each of `keys` that holds nothing.
+void DeleteEmptyKeys(InstallScope scope, const std::vector<std::string>& keys);
 
 }  // namespace kolvane

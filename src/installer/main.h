@@ -36,6 +36,9 @@ struct EarlierRemoval {
     std::vector<std::string> links;   // likewise
     std::optional<FileType> fileType;  // given back as it was before the earlier version
     std::string folder;  // the earlier folder when the new version goes elsewhere
+    // The keys the earlier file type made, left empty by the give-back: they go once the run
+    // can no longer be undone.
+    std::vector<std::string> emptyTypeKeys;
 };
 
 class TFormInstall : public Form {
@@ -155,7 +158,7 @@ class TFormInstall : public Form {
     void InstallPackagedFile(std::optional<PackedFiles>& packed, int slot,
                              const std::string& target, InstallTransaction& run);
     std::string WriteUninstaller(const UninstallerBytes& image, InstallTransaction& run);
-    void RegisterInstallation(const std::string& uninstaller, const EarlierRemoval& removal,
+    void RegisterInstallation(const std::string& uninstaller, EarlierRemoval& removal,
                               InstallTransaction& run);
     void UndoInstallation(InstallTransaction& run, const std::string& why, int failure);
     // Whether the packed files unpack intact, as far as can be told before anything is
@@ -199,7 +202,7 @@ class TFormInstall : public Form {
                                       const std::vector<std::string>& newFiles) const;
     void RemoveEarlierFiles(const EarlierRemoval& removal, InstallTransaction& run);
     // Throws PlatformError when the registry refuses.
-    void GiveBackEarlierFileType(const EarlierRemoval& removal);
+    void GiveBackEarlierFileType(EarlierRemoval& removal);
 
     // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();

@@ -229,7 +229,8 @@ bool TFormInstall::RunInstallation() {
         return false;
     }
     SayWhatStaysAside(run.Commit());
-    // The earlier folder, when the new version went elsewhere, goes once nothing is left.
+    // What the earlier version leaves empty goes once the run can no longer be undone.
+    if (removal.fileType) DeleteEmptyKeys(removal.fileType->scope, removal.emptyTypeKeys);
     if (!removal.folder.empty()) RemoveFolder(removal.folder);
     RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
     installed_ = true;
@@ -358,8 +359,8 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
     }
 }
 
-void TFormInstall::RegisterInstallation(const std::string& uninstaller,
-                                       const EarlierRemoval& removal, InstallTransaction& run) {
+void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierRemoval& removal,
+                                       InstallTransaction& run) {
     const RegistryChangeRecorder recorder(run.RegistryJournal());
     // While the entry still names the earlier uninstaller, which its record answers to.
     GiveBackEarlierFileType(removal);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "installer/DestinationFolder.h"
 #include "installer/EarlierInstallation_win.h"
 #include "installer/ExitCodes.h"
 #include "installer/FileType_win.h"
@@ -12,6 +13,7 @@
 #include "installer/SilentLog_win.h"
 #include "installer/VersionOrder.h"
 #include "installer/main.h"
+#include "package/ExeMod.h"
 #include "package/PackageImage.h"
 #include "package/PlatformError_win.h"
 #include "package/UninstallerImage.h"
@@ -20,6 +22,7 @@
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
 #include "ui/MessageBox_win.h"
+#include "ui/Shell_win.h"
 
 namespace kolvane {
 
@@ -133,7 +136,12 @@ EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,
     } else {
         removal.files = project.files;
         removal.files.push_back(earlier_->uninstaller);
-        removal.folder = earlier_->folder;
+        // Its folder goes too, once empty, unless others share it: a drive's root, the
+        // system's folders for programs, the user's, or the temporary folder.
+        std::vector<std::string> shared = SystemProgramFolders();
+        shared.push_back(UserProgramsFolder());
+        shared.push_back(TemporaryFolder());
+        if (!IsSharedFolder(LongPathOf(earlier_->folder), shared)) removal.folder = earlier_->folder;
     }
     // A link the new version makes again is replaced by it; one of the same name that
     // starts something else is not the earlier version's.
@@ -157,10 +165,13 @@ void TFormInstall::RemoveEarlierFiles(const EarlierRemoval& removal, InstallTran
     for (const std::string& link : removal.links) run.SetAside(link);
 }
 
-void TFormInstall::GiveBackEarlierFileType(const EarlierRemoval& removal) {
-    if (removal.fileType && !RemoveFileType(*removal.fileType, State.GUID, earlier_->uninstaller))
+void TFormInstall::GiveBackEarlierFileType(EarlierRemoval& removal) {
+    if (!removal.fileType) return;
+    FileTypeGivenBack given = GiveBackFileType(*removal.fileType, State.GUID, earlier_->uninstaller);
+    if (!given.whole)
         throw PlatformError("The file type \"" + removal.fileType->extension +
                             "\" of the installed version could not be given back as it was.");
+    removal.emptyTypeKeys = std::move(given.madeKeys);
 }
 
 }  // namespace kolvane

@@ -12,9 +12,8 @@ std::optional<std::string> SectionNearEnd(const ByteSource& source, std::string_
     const size_t length = static_cast<size_t>(std::min<uint64_t>(size, window));
     std::string tail(length, '\0');
     source.Read(size - length, tail.data(), length);
-    const std::string upper = AsciiUpper(name);
-    const std::string start = "SO!#" + upper + '\xB6';
-    const std::string end = "EO!#" + upper;
+    const std::string start = SectionStartMarker(name);
+    const std::string end = SectionEndMarker(name);
     const size_t endAt = tail.rfind(end);
     if (endAt == std::string::npos || endAt < start.size()) return std::nullopt;
     const size_t startAt = tail.rfind(start, endAt - start.size());

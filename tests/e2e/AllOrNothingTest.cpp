@@ -154,8 +154,9 @@ TEST(AllOrNothing, AnEarlierFileThatCannotGoYetIsNamedWithWhenItGoes) {
     const std::string aside = upgrade.dest + asides[0];
     EXPECT_EQ(ReadFileBytes(aside), "1.0 of c.txt");
     EXPECT_EQ(ReadFileBytes(log),
-              "Warning: The installation is complete. These earlier files it replaced are still in "
-              "use and stay for now:\r\n" +
+              "Information: Installed: 1.0, replaced by 2.0 (" + upgrade.dest +
+                  ")\r\nWarning: The installation is complete. These earlier files it replaced "
+                  "are still in use and stay for now:\r\n" +
                   aside + " (deleted when the computer restarts)\r\n");
     SetFileAttributesA(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(aside.c_str());

@@ -140,10 +140,10 @@ TEST(Upgrade, TheWizardProposesTheEarlierFolderAndNamesTheEarlierVersion) {
     Upgrade upgrade("upgrade-wizard");
     ASSERT_EQ(upgrade.Install("1.0", "/D=" + upgrade.dest), 0u);
     Wizard wizard(SetupOf("2.0"));
-    EXPECT_EQ(wizard.Field(WizardId::EditFolder), upgrade.dest);
+    const std::string folder = upgrade.dest.substr(0, upgrade.dest.size() - 1);
+    EXPECT_EQ(wizard.Field(WizardId::EditFolder), folder);
     EXPECT_EQ(wizard.RichText(WizardId::RichEditReady),
-              "Destination Location = " + upgrade.dest +
-                  "\n\nStart Menu Folder = \nDesktop ShortCut = \n\n\nInstalled: 1.0, replaced by 2.0");
+              "Destination Location = " + folder + "\n\n\n\n\n\nInstalled: 1.0, replaced by 2.0");
     Press(wizard.PressForBox(WizardId::ButCancel), IDYES);
     EXPECT_EQ(wizard.process.WaitForExit(), 0u);
 }
