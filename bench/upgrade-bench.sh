@@ -22,9 +22,9 @@ fi
 out=$data/upgrade
 mkdir -p "$out"
 VERSION=1.0 project "$small" "$leftovers" >"$out/Bench.txt"
-"$tool" "$out/Bench.txt" --stub "$program" -o "$out/earlier.exe"
+"$tool" "$out/Bench.txt" --stub "$program" --drive Z=/ -o "$out/earlier.exe"
 VERSION=2.0 project "$small" >"$out/Bench.txt"
-"$tool" "$out/Bench.txt" --stub "$program" -o "$out/later.exe"
+"$tool" "$out/Bench.txt" --stub "$program" --drive Z=/ -o "$out/later.exe"
 
 bench_driver upgrade "$(windows_path "$out/earlier.exe")" "$(windows_path "$out/later.exe")" \
     "$(windows_path "$data")\\work\\upgrade\\" "$(windows_path "$small")\\" "$limit" 5

@@ -43,7 +43,7 @@ const std::string& SetupOf(const std::string& version) {
     return at->second;
 }
 
-// A fresh destination, with neither an entry nor a file type of the product for anyone.
+// A fresh destination, with neither an entry, a file type nor a link of the product for anyone.
 struct Upgrade {
     explicit Upgrade(const std::string& name) : dest(OnSecondDrive(FreshFolder(name + "\\dest"))) {
         Forget();
@@ -56,6 +56,9 @@ struct Upgrade {
             for (const char* key : {".kup", "FileUpgraded"})
                 DeleteRegistryKey(root, std::string("Software\\Classes\\") + key);
         }
+        // Another product's link of the same name would be replaced by 1.0's, and go with it.
+        for (const char* folder : {"Programs", "Desktop"})
+            DeleteFileA((UserShellFolder(folder) + "\\app.lnk").c_str());
     }
     DWORD Install(const std::string& version, const std::string& switches = "") const {
         return RunUnseen(SetupOf(version), "/S " + switches);
