@@ -22,19 +22,6 @@ bench/bench-files.sh "$small" 2000 $((20 << 20))
 out=$data/compress
 rounds=3
 
-# The project script of a folder's files, as kolvane-compile reads it (drive Z: is /); no
-# folder gives a project without files.
-project() {  # project [FOLDER]
-    local names=""
-    [ -z "${1:-}" ] || names=$(cd "$1" && ls)
-    printf 'Project=Bench\r\nFolder=Z:\\tmp\r\nProduct=Bench\r\nVersion=1\r\nManuf=M\r\n'
-    printf 'CountFiles=%s\r\n' "$(echo -n "$names" | grep -c '')"
-    for name in $names; do printf 'Z:%s\\%s\r\n' "$(echo "$1" | tr / '\\')" "$name"; done
-    printf 'ShortCut=\r\nstart=0\r\ndesktop=1\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n'
-    printf 'License=\r\nDestination=C:\\Bench\\\r\nSize=1 bytes\r\n'
-    printf 'GUID={00000000-0000-0000-0000-00000000BE4C}\r\nFormat=\r\n'
-}
-
 timed() {  # timed LOG COMMAND...: writes "seconds peak-KiB" of the command to LOG
     /usr/bin/time -f '%e %M' -o "$1" "${@:2}" >/dev/null
 }
