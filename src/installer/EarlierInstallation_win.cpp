@@ -49,8 +49,9 @@ std::optional<EarlierInstallation> InstallationIn(HKEY root, const std::string& 
 }
 
 // How far from the end of a setup its script is looked for: behind it lie at most the
-// uninstaller's signature and the setup's own.
-constexpr size_t kScriptWindow = size_t{4} << 20;
+// uninstaller's signature and the setup's own. Most scripts lie within the first window;
+// the wider one serves projects of many thousands of files.
+constexpr size_t kScriptWindows[] = {size_t{256} << 10, size_t{4} << 20};
 
 }  // namespace
 
@@ -69,8 +70,10 @@ std::vector<EarlierInstallation> FindEarlierInstallations(const std::string& gui
 
 std::optional<InstallScope> ScopeToFollow(const std::string& program) {
     try {
-        const std::optional<std::string> script = SectionNearEnd(
-            *OpenFileSource(program), package_sections::kScriptFile, kScriptWindow);
+        const std::shared_ptr<const ByteSource> setup = OpenFileSource(program);
+        std::optional<std::string> script;
+        for (const size_t window : kScriptWindows)
+            if ((script = SectionNearEnd(*setup, package_sections::kScriptFile, window))) break;
         if (!script) return std::nullopt;
         InstallerState state;
         ReadScriptValues(ReadScriptLines(*script, program), ScriptReader::Installer, "", state);
