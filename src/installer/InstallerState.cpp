@@ -106,6 +106,12 @@ std::string BrowsedDestination(std::string_view chosenFolder, std::string_view p
     return folder;
 }
 
+std::array<LinkLine, 3> LinkLines(const InstallerState& state) {
+    return {{{&state.StartMenuLine, "Programs"},
+             {&state.DesktopLine, "Desktop"},
+             {&state.QuickLaunchLine, "Startup"}}};
+}
+
 std::string LinkTarget(std::string_view folder, std::string_view shortCut) {
     std::string target = std::string(folder) + std::string(FileNamePart(shortCut));
     std::transform(target.begin(), target.end(), target.begin(), LowerAscii);

@@ -1,6 +1,7 @@
 #pragma once
 // What the setup and the uninstaller know of their project: the values read from the
 // project script at start, kept for the whole run, and the texts built from them.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,14 @@ std::string CurrentUserDestination(std::string_view userPrograms, std::string_vi
 // folder with the project's name as its last folder, without a drive prefix, ending in
 // "\". The drive is always the current folder's.
 std::string BrowsedDestination(std::string_view chosenFolder, std::string_view project);
+
+// The links the project may ask for: each one's script line (empty when it is not asked
+// for) and the user's shell folder it goes into.
+struct LinkLine {
+    const std::string* line;
+    const char* folderKind;
+};
+std::array<LinkLine, 3> LinkLines(const InstallerState& state);
 
 // The installed copy of the shortcut's file in `folder`, in lower case (ASCII letters):
 // what the links point at.

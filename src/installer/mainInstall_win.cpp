@@ -375,12 +375,9 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierR
     if (!entryWritten && !State.GUID.empty())
         leaveOut("This setup was not entered in the list of installed programs: " +
                  GuidRefusal(State.GUID) + ".");
-    const std::pair<const std::string*, const char*> links[] = {
-        {&State.StartMenuLine, "Programs"},
-        {&State.DesktopLine, "Desktop"},
-        {&State.QuickLaunchLine, "Startup"}};
-    const bool anyLink = std::any_of(std::begin(links), std::end(links),
-                                     [](auto link) { return !link.first->empty(); });
+    const std::array<LinkLine, 3> links = LinkLines(State);
+    const bool anyLink = std::any_of(links.begin(), links.end(),
+                                     [](const LinkLine& link) { return !link.line->empty(); });
     if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut);
         refusal && anyLink) {
         leaveOut("No link was made: " + *refusal + ".");

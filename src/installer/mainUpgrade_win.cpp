@@ -63,11 +63,7 @@ std::vector<Link> LinksOf(const InstallerState& state, const std::string& folder
     std::vector<Link> links;
     if (!IsPlainFileName(FileNamePart(state.ShortCut))) return links;
     const std::string target = LinkTarget(folder, state.ShortCut);
-    const std::pair<const std::string*, const char*> kinds[] = {
-        {&state.StartMenuLine, "Programs"},
-        {&state.DesktopLine, "Desktop"},
-        {&state.QuickLaunchLine, "Startup"}};
-    for (const auto& [line, kind] : kinds)
+    for (const auto& [line, kind] : LinkLines(state))
         if (!line->empty())
             if (std::optional<std::string> path = ShortcutPath(target, kind))
                 links.push_back({std::move(*path), target});
