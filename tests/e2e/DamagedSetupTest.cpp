@@ -21,18 +21,18 @@ uint32_t U32(const std::string& bytes, size_t at) {
     return value;
 }
 
-// A byte of the code section that the program never runs: the padding behind its code.
-size_t CodePadding(const std::string& file) {
+// A byte of the image that the program never uses: the padding behind a section's
+// contents. Which section has some depends on how large the build's code is.
+size_t SectionPadding(const std::string& file) {
     const size_t pe = U32(file, 0x3C);
     const size_t sections = static_cast<uint16_t>(U32(file, pe + 6));
     const size_t table = pe + 24 + static_cast<uint16_t>(U32(file, pe + 20));
     for (size_t i = 0; i < sections; ++i) {
         const size_t header = table + 40 * i;
-        if (file.compare(header, 5, ".text") != 0) continue;
         const uint32_t virtualSize = U32(file, header + 8), rawSize = U32(file, header + 16);
         if (virtualSize < rawSize) return U32(file, header + 20) + virtualSize;
     }
-    throw std::runtime_error("no padding in the code section");
+    throw std::runtime_error("no padding behind any section");
 }
 
 TEST(DamagedSetup, AChangedByteIsRefusedBeforeAnythingIsWritten) {
@@ -50,7 +50,7 @@ TEST(DamagedSetup, AChangedByteIsRefusedBeforeAnythingIsWritten) {
     const Case cases[] = {
         {"a packaged file", intact.find(std::string(5000, 'd')) + 2500},
         {"the script", intact.find("Product=My Product") + 9},
-        {"the program's code", CodePadding(intact)},
+        {"the program's image", SectionPadding(intact)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
