@@ -136,6 +136,8 @@ class TFormCreating : public Form {
     std::string builderFolder_;
     // The name under which the project's script lies in the builder's folder.
     std::string previousProject_;
+    // The loaded script's lines behind its last field, written back as they were read.
+    std::vector<std::string> namedLines_;
 };
 
 extern TFormCreating* FormCreating;

@@ -129,6 +129,7 @@ ProjectScript TFormCreating::ScriptOfFields() const {
     script.size = FormatSize(TotalSize());
     script.guid = EditGUID.Text();
     script.format = EditFormat.Text();
+    script.namedLines = namedLines_;
     return script;
 }
 

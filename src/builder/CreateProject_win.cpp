@@ -129,6 +129,9 @@ void TFormCreating::LoadProject(const std::string& scriptPath, LoadVariant varia
     const std::string guid = script.NextValue(k::kGuid);
     EditGUID.SetText(guid.empty() ? NewGuidString() : guid);
     EditFormat.SetText(script.NextValue(k::kFormat));
+    // The window has no field for the named lines: the project keeps them as they stand.
+    namedLines_.clear();
+    while (script.RemainingLines() > 0) namedLines_.push_back(script.NextLine());
 }
 
 void TFormCreating::LoadImageField(const std::string& path, Image& preview, Edit& field,

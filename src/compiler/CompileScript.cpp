@@ -44,6 +44,12 @@ class LineCursor {
         return line == on;
     }
     std::string Line() { return lines_.at(next_++); }
+    std::vector<std::string> Rest() {
+        std::vector<std::string> rest(lines_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                      lines_.end());
+        next_ = lines_.size();
+        return rest;
+    }
 
   private:
     std::vector<std::string> lines_;
@@ -65,7 +71,8 @@ size_t FileCount(const std::vector<std::string>& lines) {
                                               " followed by the number of files: " + Quoted(line));
     const size_t files = static_cast<size_t>(count);
     const size_t expected = kLinesBeforeFiles + files + kLinesAfterFiles;
-    if (lines.size() != expected)
+    // Named lines may follow; fewer lines than the count makes leave a file line unread.
+    if (lines.size() < expected)
         throw CompileRefusal("the script has " + std::to_string(lines.size()) + " lines, where " +
                              Quoted(line) + " makes " + std::to_string(expected));
     return files;
@@ -105,6 +112,7 @@ ProjectScript ReadScriptForCompile(std::string_view text) {
     script.size = cursor.Value(k::kSize);
     script.guid = cursor.Value(k::kGuid);
     script.format = cursor.Value(k::kFormat);
+    script.namedLines = cursor.Rest();
 
     // The builder keeps a script under its project's name and compiles only from there.
     if (script.project.empty() || !IsPlainProjectName(script.project))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "script/NamedLines.h"
 #include "script/PathParts.h"
 
 namespace kolvane {
@@ -113,6 +114,8 @@ std::optional<std::string> ProjectRefusal(const ProjectScript& script) {
                " is refused: no program opens such files, as the shortcut names none of the "
                "project's files";
     if (!script.guid.empty() && !IsRegistryGuid(script.guid)) return GuidRefusal(script.guid);
+    for (const std::string& line : script.namedLines)
+        if (std::optional<std::string> refusal = NamedLineRefusal(line)) return refusal;
     return std::nullopt;
 }
 

@@ -45,6 +45,7 @@ std::vector<std::string> ProjectScriptLines(const ProjectScript& script) {
     line(k::kSize, script.size);
     line(k::kGuid, script.guid);
     line(k::kFormat, script.format);
+    lines.insert(lines.end(), script.namedLines.begin(), script.namedLines.end());
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The project script: 18 + n lines of "Key=value" text, CR LF after every line.
+// The project script: 18 + n lines of "Key=value" text, CR LF after every line, and any
+// named lines behind them.
 //
 // The builder reads it back by position (the keys are skipped by their length, never
 // compared); the installer and the uninstaller read it by key.
@@ -56,6 +57,8 @@ struct ProjectScript {
     std::string size;
     std::string guid;
     std::string format;
+    // The named lines behind "Format=", whole and in their order (NamedLines.h).
+    std::vector<std::string> namedLines;
 };
 
 // The script's lines, without their ends, every value exactly as it stands.

@@ -343,11 +343,14 @@ TEST(Compile, TheCommandLineCompilerWritesTheSetupTheBuilderWrites) {
                           "Destination=C:\\Same\\",
                           "Size=4.89 KB",
                           "GUID={00000000-0000-0000-0000-0000000000AB}",
-                          "Format=*.same"}));
+                          "Format=*.same",
+                          "Languages=en,de"}));
     builder.Open(BuilderId::ButProject);
     ChooseFiles(builder.process, builder.folder, "Same.txt");
     EXPECT_EQ(Compile(builder).text, "Software compiled successful!");
     const std::string fromBuilder = ReadFileBytes(builder.Setup());
+    // The window has no field for the named line, and the script keeps it.
+    EXPECT_TRUE(ReadFileBytes(builder.folder + "Same.txt").ends_with("Format=*.same\r\nLanguages=en,de\r\n"));
 
     // The tool packs the script as it stands, and the pictures and the license as opening
     // the project packs them. The builder has just opened this project and written its

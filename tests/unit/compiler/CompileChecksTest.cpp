@@ -51,6 +51,18 @@ std::string RefusalOf(const std::string& text) {
     return "(accepted)";
 }
 
+TEST(CompileScript, KeepsTheNamedLinesBehindTheFieldsInTheirOrder) {
+    ProjectScript project = TwoFileProject();
+    project.namedLines = {"Requires.vcruntime-x64=C:\\redist\\vc_redist.x64.exe", "Languages=de,en",
+                          "License.de=lizenz=de.txt", "LanguageFile=x.lang"};
+    const std::string text = WriteProjectScript(project);
+    EXPECT_TRUE(
+        text.ends_with("Format=\r\nRequires.vcruntime-x64=C:\\redist\\vc_redist.x64.exe\r\n"
+                       "Languages=de,en\r\nLicense.de=lizenz=de.txt\r\nLanguageFile=x.lang\r\n"));
+    EXPECT_EQ(ReadScriptForCompile(text).namedLines, project.namedLines);
+    EXPECT_EQ(WriteProjectScript(ReadScriptForCompile(text)), text);
+}
+
 TEST(CompileScript, ReadsTheBuilderScriptWithEitherLineEnding) {
     const std::string text = WriteProjectScript(TwoFileProject());
     for (const std::string& form : {text, ReplaceAll(text, "\r\n", "\n")}) {
@@ -76,7 +88,12 @@ TEST(CompileScript, RefusesNamingTheLineOfAScriptTheBuilderWouldNotWrite) {
         {WithLine(12, "startup=01"), "line 12 should read \"startup=0\" or \"startup=1\""},
         {WithLine(20, "format="), "line 20 should begin with \"Format=\""},
         {WriteProjectScript(TwoFileProject()) + "GUID={X}\r\n",
-         "the script has 21 lines, where \"CountFiles=2\" makes 20"},
+         "the line \"GUID={X}\" names no setting this program knows: \"GUID\""},
+        {WriteProjectScript(TwoFileProject()) + "Languages=en\r\nLanguage\r\n",
+         "the line \"Language\" after \"Format=\" is no \"Name=value\""},
+        {WriteProjectScript(TwoFileProject()) + "License.=x.txt\r\n",
+         "the line \"License.=x.txt\" names no setting this program knows: \"License.\""},
+        {WriteProjectScript(TwoFileProject()) + "\r\n", "the line \"\" after \"Format=\""},
         {WithLine(1, "Project="), "the project name \"\" cannot name a script"},
         {WithLine(1, "Project=..\\Other"), "the project name \"..\\Other\" cannot name a script"},
         {WithLine(20, "Format=*.*"), "the file type \"*.*\" is refused"},
