@@ -2,11 +2,9 @@
 // What an installation run changed, in the order it changed it, so that a run that fails
 // can be undone and one that succeeds can let go of what it kept for that.
 //
-// A file whose name is free is created under that name and noted before anything is written
-// into it; undoing deletes it. Files are replaced by renames: a new file is written whole
-// under a staging name beside its target and renamed over it, and the earlier file it
-// replaces is first renamed to an aside name beside it. Undoing renames the earlier file
-// back, byte for byte as it was; nothing large is ever copied.
+// A file of the run is created under its name and noted before anything is written into it;
+// undoing deletes it. An earlier file it replaces is first renamed aside (AsideStore), and
+// undoing renames it back, byte for byte as it was; nothing large is ever copied.
 #include <functional>
 #include <string>
 #include <string_view>

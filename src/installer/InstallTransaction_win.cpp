@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "installer/DestinationFolder_win.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
@@ -12,16 +14,6 @@
 namespace kolvane {
 
 namespace {
-
-// A name beside `target` that nothing holds yet, for the earlier file kept aside.
-std::string FreeAsideName(const std::string& target) {
-    const size_t nameStart = target.find_last_of("\\:") + 1;
-    for (uint64_t number = GetCurrentProcessId();; ++number) {
-        std::string aside =
-            target.substr(0, nameStart) + SideName(target.substr(nameStart), number, "old");
-        if (AttributesOf(aside) == INVALID_FILE_ATTRIBUTES) return aside;
-    }
-}
 
 [[noreturn]] void DropAndThrow(const std::string& staged, const std::string& target) {
     const DWORD error = GetLastError();
@@ -48,36 +40,47 @@ void InstallTransaction::MakeFolder(const std::string& folder, InstallScope scop
 }
 
 NewFile InstallTransaction::CreateFor(const std::string& target) {
-    if (!journal_.Wrote(target)) {
-        // The name is probed by creating the file, not asked for first: under Wine each look
-        // at a name that the folder does not hold reads the whole folder, and one such look
-        // more per file costs about as much as copying the file.
-        // A dangling link at the name is not followed to create its target.
-        FileHandle file(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
-        if (file.Valid()) {
-            journal_.FileCreated(target);
-            return {std::move(file), target};
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) ThrowFileError("Cannot create file", target);
+    // A second file of the same name replaces the first with a rename: the machine's earlier
+    // file is aside already.
+    if (journal_.Wrote(target)) return CreateBeside(target);
+    // The name is probed by creating the file, not asked for first: under Wine each look at a
+    // name that the folder does not hold reads the whole folder, and one such look more per
+    // file costs about as much as copying the file. An earlier file is moved aside first, so
+    // the new one is written under its name as well, with no second name and no rename.
+    // A dangling link at the name is not followed to create its target.
+    const auto createNew = [&target] {
+        return FileHandle(OpenPath(target, GENERIC_WRITE, 0, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    };
+    FileHandle file = createNew();
+    if (file.Valid()) {
+        journal_.FileCreated(target);
+        return {std::move(file), target};
     }
-    return CreateBeside(target);
+    if (GetLastError() != ERROR_FILE_EXISTS) ThrowFileError("Cannot create file", target);
+    // The undo puts the earlier file back over whatever this run then writes there.
+    const std::optional<std::string> aside = asides_.MoveAside(target);
+    if (!aside) ThrowFileError("Cannot create file", target);
+    journal_.FileReplaced(target, *aside);
+    file = createNew();
+    if (!file.Valid()) ThrowFileError("Cannot create file", target);
+    return {std::move(file), target};
 }
 
 void InstallTransaction::PutInPlace(const std::string& staged, const std::string& target) {
     if (staged == target) return;  // made there by CreateFor, and noted then
     if (journal_.Wrote(target)) {
-        // A second file of the same name: the machine's earlier file is aside already.
-        if (!MovePath(staged, target, MOVEFILE_REPLACE_EXISTING))
-            DropAndThrow(staged, target);
-    } else if (AttributesOf(target) != INVALID_FILE_ATTRIBUTES) {
-        const std::string aside = FreeAsideName(target);
-        if (!MovePath(target, aside, 0)) DropAndThrow(staged, target);
-        journal_.FileReplaced(target, aside);
+        if (!MovePath(staged, target, MOVEFILE_REPLACE_EXISTING)) DropAndThrow(staged, target);
+        return;
+    }
+    if (const std::optional<std::string> aside = asides_.MoveAside(target)) {
+        journal_.FileReplaced(target, *aside);
         if (!MovePath(staged, target, 0)) DropAndThrow(staged, target);
-    } else {
+    } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
         if (!MovePath(staged, target, 0)) DropAndThrow(staged, target);
         journal_.FileCreated(target);
+    } else {
+        DropAndThrow(staged, target);
     }
 }
 
@@ -85,9 +88,9 @@ void InstallTransaction::SetAside(const std::string& path) {
     // A folder of the same name is not the file that was listed.
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    const std::string aside = FreeAsideName(path);
-    if (!MovePath(path, aside, 0)) ThrowFileError("Cannot delete file", path);
-    journal_.FileReplaced(path, aside);
+    const std::optional<std::string> aside = asides_.MoveAside(path);
+    if (!aside) ThrowFileError("Cannot delete file", path);
+    journal_.FileReplaced(path, *aside);
 }
 
 void InstallTransaction::NoteLink(const std::string& path) {
@@ -100,8 +103,7 @@ void InstallTransaction::NoteLink(const std::string& path) {
         [path, bytes = LoadFileToString(path)] {
             try {
                 const std::string staged = StageString(bytes, path);
-                if (MovePath(staged, path, MOVEFILE_REPLACE_EXISTING))
-                    return true;
+                if (MovePath(staged, path, MOVEFILE_REPLACE_EXISTING)) return true;
                 kolvane::RemoveFile(staged);
                 return false;
             } catch (const std::exception&) {
@@ -118,7 +120,9 @@ RegistryChangeRecorder::Record InstallTransaction::RegistryJournal() {
 }
 
 std::vector<std::string> InstallTransaction::RollBack() {
-    return journal_.RollBack(*this);
+    std::vector<std::string> left = journal_.RollBack(*this);
+    asides_.Forget();
+    return left;
 }
 
 std::vector<InstallTransaction::AsideLeft> InstallTransaction::Commit() {
@@ -127,6 +131,7 @@ std::vector<InstallTransaction::AsideLeft> InstallTransaction::Commit() {
     for (const std::string& aside : journal_.Commit(*this))
         left.push_back({aside, MoveFileExW(WidePath(aside).c_str(), nullptr,
                                            MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE});
+    asides_.RemoveFolders();
     return left;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/AsideStore_win.h"
 #include "installer/InstallJournal.h"
 #include "installer/SetupArguments.h"
 #include "package/ExeMod.h"
@@ -23,9 +24,10 @@ class InstallTransaction : private JournalFiles {
     // Makes `folder` ready for `scope`, with its missing parents (PrepareDestination).
     void MakeFolder(const std::string& folder, InstallScope scope);
     // The new file that a file of this run is written into (a CreateNewFile, see
-    // StageFileSection). While no file holds the name `target`, that is `target` itself,
-    // noted at once, before a byte is written, so that undo deletes it whatever becomes of
-    // it: no side name, no rename. Over an earlier file, or one this run wrote, it is a file
+    // StageFileSection). That is `target` itself, noted at once, before a byte is written,
+    // so that undo deletes it whatever becomes of it: an earlier file there is first renamed
+    // aside and kept until Commit, and throws "Cannot create file "<target>". <reason>" when
+    // it cannot be moved (a program holds it open). Over a file this run wrote, it is a file
     // beside `target`, which PutInPlace then renames.
     NewFile CreateFor(const std::string& target);
     // Gives the file `staged` (written whole, see StageString) the name `target`: nothing
@@ -61,6 +63,7 @@ class InstallTransaction : private JournalFiles {
     bool RemoveEmptyFolder(const std::string& path) override;
 
     InstallJournal journal_;
+    AsideStore asides_{journal_};
 };
 
 }  // namespace kolvane

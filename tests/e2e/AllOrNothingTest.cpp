@@ -137,7 +137,7 @@ TEST(AllOrNothing, ASilentRunWithAFileInUseUndoesItselfAndEndsWithCode2) {
 }
 
 // An earlier file that cannot be deleted yet (here it is read-only; a running program's
-// file is the usual case) stays beside the new one after the run: the log names it and
+// file is the usual case) stays in a hidden folder beside the new one after the run: the log names it and
 // says until when. The run still succeeds.
 TEST(AllOrNothing, AnEarlierFileThatCannotGoYetIsNamedWithWhenItGoes) {
     Upgrade upgrade("aside-stays");
@@ -147,11 +147,14 @@ TEST(AllOrNothing, AnEarlierFileThatCannotGoYetIsNamedWithWhenItGoes) {
         ValueOf(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
     ASSERT_TRUE(SetFileAttributesA((upgrade.dest + "c.txt").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(RunUnseen(upgrade.later.path, "/S /LOG=" + log + " /D=" + upgrade.dest), 0u);
-    std::vector<std::string> asides;
-    for (const std::string& name : FilesIn(upgrade.dest))
-        if (name.starts_with(".c.txt.")) asides.push_back(name);
-    ASSERT_EQ(asides.size(), 1u) << ::testing::PrintToString(FilesIn(upgrade.dest));
-    const std::string aside = upgrade.dest + asides[0];
+    // It waits in the run's hidden folder of earlier files, in its first group.
+    WIN32_FIND_DATAA store;
+    HANDLE search = FindFirstFileA((upgrade.dest + ".setup.*.aside").c_str(), &store);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << ::testing::PrintToString(FilesIn(upgrade.dest));
+    FindClose(search);
+    const std::string group = upgrade.dest + store.cFileName + "\\0\\";
+    EXPECT_EQ(FilesIn(group), std::vector<std::string>{"c.txt"});
+    const std::string aside = group + "c.txt";
     EXPECT_EQ(ReadFileBytes(aside), "1.0 of c.txt");
     EXPECT_EQ(ReadFileBytes(log),
               "Information: Installed: 1.0, replaced by 2.0 (" + upgrade.dest +
@@ -160,6 +163,8 @@ TEST(AllOrNothing, AnEarlierFileThatCannotGoYetIsNamedWithWhenItGoes) {
                   aside + " (deleted when the computer restarts)\r\n");
     SetFileAttributesA(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(aside.c_str());
+    RemoveDirectoryA(group.c_str());
+    RemoveDirectoryA((upgrade.dest + store.cFileName).c_str());
     if (pendingBefore == "(none)") {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) ==
