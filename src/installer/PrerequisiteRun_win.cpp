@@ -79,7 +79,7 @@ class ExtractedCopy {
             return made;
         };
         try {
-            if (StageFileSection(PrerequisiteSection(kind.name), file_, create).empty())
+            if (StageFileSection(sections::PrerequisiteSection(kind.name), file_, create).empty())
                 throw DamagedPayloadError("The setup lacks the redistributable of " +
                                           std::string(kind.title) + ".");
         } catch (...) {
@@ -123,7 +123,7 @@ std::vector<CarriedPrerequisite> CarriedPrerequisites(const std::vector<std::str
     std::vector<CarriedPrerequisite> carried;
     for (const DeclaredPrerequisite& declared : DeclaredPrerequisites(namedLines)) {
         std::string text;
-        ExtractSection(PrerequisiteVersionSection(declared.kind->name), text);
+        ExtractSection(sections::PrerequisiteVersionSection(declared.kind->name), text);
         const std::optional<FileVersion> version = ParseFileVersion(text);
         if (!version)
             throw DamagedPayloadError("The setup lacks the version of " +
