@@ -1,18 +1,13 @@
 #include "app/RelaunchCopy_win.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
 #include <cstring>
-#include <memory>
-#include <vector>
 
-#include "installer/ProcessAccount_win.h"
+#include "installer/ProtectedFolder_win.h"
 #include "package/ExeMod.h"
 #include "package/PlatformError_win.h"
 #include "package/WideFiles_win.h"
-#include "package/WideText_win.h"
 
 namespace kolvane {
 namespace {
@@ -67,27 +62,6 @@ void WriteNewCopy(const std::string& copy) {
     }
 }
 
-struct LocalRelease {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-
-// Makes `folder` with RelaunchFolderAccess for the running account; false with the
-// system's error when it cannot, ERROR_ALREADY_EXISTS among them.
-bool MakeProtectedFolder(const std::string& folder) {
-    std::vector<BYTE> account = RunningAccount();
-    wchar_t* user = nullptr;
-    if (account.empty() || !ConvertSidToStringSidW(account.data(), &user)) return false;
-    const std::unique_ptr<void, LocalRelease> releaseUser(user);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            Wide(RelaunchFolderAccess(Narrow(user))).c_str(), SDDL_REVISION_1, &descriptor,
-            nullptr))
-        return false;
-    const std::unique_ptr<void, LocalRelease> releaseDescriptor(descriptor);
-    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
-    return MakeFolder(folder, &security);
-}
-
 }  // namespace
 
 std::string RelaunchFolderAccess(const std::string& user) {
@@ -97,7 +71,7 @@ std::string RelaunchFolderAccess(const std::string& user) {
 HeldCopy HoldCopyOfSelf(const std::string& folder, const std::string& copy,
                         const FolderOwnerReader& ownerOf) {
     if (SelfImage.Empty()) LoadSelfImage();
-    const bool made = MakeProtectedFolder(folder);
+    const bool made = MakeProtectedFolder(folder, RelaunchFolderAccess);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
         ThrowFileError("Cannot create folder", folder);
     // Held without delete sharing, the folder cannot be renamed and a link put in its place.

@@ -10,6 +10,8 @@
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "builder/SetupFiles_win.h"
+#include "compiler/BundledPrerequisite.h"
+#include "compiler/CompileScript.h"
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "package/ExeMod.h"
@@ -85,7 +87,7 @@ std::string ListedFileWritten(const std::vector<std::unique_ptr<Win32PayloadSour
 bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
                 const std::string& projectName,
                 const std::vector<std::unique_ptr<Win32PayloadSource>>& files,
-                const std::string& scriptText) {
+                std::vector<BundledPrerequisite> prerequisites, const std::string& scriptText) {
     // The builder's image stays marked as a setup after a compile.
     SelfImage.SetByte(kRoleMarkerOffset, kInstallerMarker);
     // The program holds no upper-case marker, so the first one starts the package.
@@ -97,6 +99,7 @@ bool WriteSetup(const std::string& setupPath, const std::string& iconPath,
         SelfImage.ForEachChunk(sink, imageEnd);
     };
     for (const auto& file : files) contents.files.push_back({file->Path(), file.get()});
+    contents.prerequisites = std::move(prerequisites);
     contents.projectName = projectName;
     contents.scriptText = scriptText;
     // The script was just written, so a relative setup path lands in the builder's folder.
@@ -150,6 +153,15 @@ void TFormCreating::ButCompileClick() {
         ShowMessageBox("The project is not compiled: " + *refusal + ".", MessageKind::Error);
         return;
     }
+    std::vector<BundledPrerequisite> prerequisites;
+    try {
+        for (const DeclaredPrerequisite& declared : DeclaredPrerequisites(script.namedLines))
+            prerequisites.push_back(BundlePrerequisite(declared, LoadFileToString));
+    } catch (const CompileRefusal& refusal) {
+        ShowMessageBox("The project is not compiled: " + std::string(refusal.what()) + ".",
+                       MessageKind::Error);
+        return;
+    }
     RemoveFileSlots();
     RemoveSections(sections::kScriptFileName, SelfImage);
     RemoveSections(sections::kScriptFile, SelfImage);
@@ -166,7 +178,8 @@ void TFormCreating::ButCompileClick() {
     WriteStringToFile(scriptText, scriptPath);
 
     try {
-        if (WriteSetup(setupPath, EditIcon.Text(), EditProject.Text(), files, scriptText))
+        if (WriteSetup(setupPath, EditIcon.Text(), EditProject.Text(), files,
+                       std::move(prerequisites), scriptText))
             ShowMessageBox("Software compiled successful!", MessageKind::Information);
         else
             ShowMessageBox("Error creating icon.", MessageKind::Warning);

@@ -12,9 +12,6 @@ namespace {
 
 namespace k = script_keys;
 
-// The lines around the file lines: 6 before, 12 after.
-constexpr size_t kLinesBeforeFiles = 6;
-constexpr size_t kLinesAfterFiles = 12;
 constexpr size_t kGuidLineAfterFiles = 10;  // counted from 0 behind the file lines
 constexpr char kAnyFormat[] = "*.*";
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "compiler/BundledPrerequisite.h"
 #include "compiler/CompileScript.h"
 #include "compiler/FileKinds.h"
 #include "compiler/HostPaths.h"
@@ -24,10 +25,10 @@
 #include "package/PackedPayload.h"
 #include "package/Sections.h"
 #include "package/Sha256.h"
+#include "package/UninstallerImage.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -80,6 +81,16 @@ class ProjectInputs {
             licenseText_ = *license;
             AppendSection(package_sections::kLicense, std::move(*license), assets_);
         }
+        for (const DeclaredPrerequisite& declared : DeclaredPrerequisites(script.namedLines))
+            prerequisites_.push_back(BundlePrerequisite(declared, [&](const std::string& path) {
+                const std::optional<std::string> host = paths.Find(path);
+                if (!host)
+                    throw std::runtime_error("drive " + std::string(1, HostPaths::DriveOf(path)) +
+                                             ": has no folder here (--drive)");
+                const InputFile file(*host);
+                identities_.push_back(file.Identity());
+                return file.ReadAll();
+            }));
     }
 
     std::vector<ProjectFile> Files() {
@@ -115,6 +126,8 @@ class ProjectInputs {
     std::string IconPath() const { return icon_ ? icon_->ProcPath() : std::string(); }
     const PackageImage& Assets() const { return assets_; }
     const std::string& LicenseText() const { return licenseText_; }
+    // Handed over once, to the setup that carries them.
+    std::vector<BundledPrerequisite> TakePrerequisites() { return std::move(prerequisites_); }
     bool IsInput(const FileIdentity& identity) const {
         return std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
     }
@@ -178,6 +191,7 @@ class ProjectInputs {
     std::unique_ptr<InputFile> icon_;
     PackageImage assets_;
     std::string licenseText_;
+    std::vector<BundledPrerequisite> prerequisites_;
     std::vector<FileIdentity> identities_;
 };
 
@@ -274,6 +288,8 @@ WingetPackage WingetPackageOf(const CompileOptions& options, const ProjectScript
     package.licenseText = inputs.LicenseText();
     package.installerUrl = options.installerUrl;
     package.architecture = ProgramArchitecture(program);
+    for (const DeclaredPrerequisite& declared : DeclaredPrerequisites(script.namedLines))
+        package.dependencies.emplace_back(declared.kind->wingetId);
     if (const std::string problem = WingetProblem(package); !problem.empty())
         throw CompileRefusal("no winget manifests: " + problem);
     // A folder that does not exist yet is made when the manifests are written.
@@ -381,6 +397,8 @@ std::string CompileSetup(const CompileOptions& options, const CompileReport& rep
         contents.uninstallerSignature =
             SignatureOfSignedUninstaller(*options.signedUninstaller, uninstaller);
     }
+    // Only now: the uninstaller leaves them out, and needs no copy of them.
+    contents.prerequisites = inputs.TakePrerequisites();
     const uint64_t total = inputs.TotalSize();
     WriteCheckedSetup(setup.Path(), std::move(contents), script, [&](uint64_t written) {
         if (report.progress) report.progress(written, total);

@@ -136,6 +136,12 @@ bool WriteSetup(SetupFile& file, SetupContents contents, const ProgressReport& p
                     *contents.files[slot].source, written, progress);
         package.AppendSection(sections::kPackedSizes, PackedSizesPayload(sizes));
     }
+    // In front of the script, which a setup looks for near its end.
+    for (const BundledPrerequisite& prerequisite : contents.prerequisites) {
+        package.AppendSection(sections::PrerequisiteVersionSection(prerequisite.kind),
+                              prerequisite.version);
+        package.AppendSection(sections::PrerequisiteSection(prerequisite.kind), prerequisite.bytes);
+    }
     package.AppendSection(sections::kScriptFileName, contents.projectName + ".txt");
     package.AppendSection(sections::kScriptFile, contents.scriptText);
     if (!contents.uninstallerSignature.empty())

@@ -4,8 +4,9 @@
 // compiler both write through here, so that one project gives them the same bytes.
 //
 // The package, in its order: the sections handed in front (the pictures and the license),
-// for each project file its name and its bytes, the script's name, the script, and the
-// uninstaller's signature when there is one. When the files are packed, the names come first,
+// for each project file its name and its bytes, each prerequisite's version and
+// redistributable, the script's name, the script, and the uninstaller's signature when
+// there is one. When the files are packed, the names come first,
 // then the packed files, then the files left out of them.
 // The icon goes in while the file is only the program's image, so the package is written once
 // and never moved; the checksum is completed over the package as it is written.
@@ -59,6 +60,13 @@ struct ProjectFile {
     PayloadSource* source;
 };
 
+// A prerequisite's redistributable, read and checked (compiler/BundledPrerequisite.h).
+struct BundledPrerequisite {
+    std::string_view kind;  // as the script names it
+    std::string version;    // its file version, "14.40.33810.0"
+    std::string bytes;
+};
+
 // Told the bytes of project files written so far, after every piece.
 using ProgressReport = std::function<void(uint64_t written)>;
 
@@ -77,6 +85,7 @@ struct SetupContents {
     // or kStoredPlain for a file it left out, which then follows the stream in its own section.
     std::function<std::vector<uint64_t>(const ChunkSink& sink, const ProgressReport& progress)>
         packFiles;
+    std::vector<BundledPrerequisite> prerequisites;
     std::string projectName;
     std::string scriptText;
     // The certificate table of the uninstaller's signature, which the setup then carries

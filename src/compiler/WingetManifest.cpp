@@ -28,7 +28,9 @@ constexpr ReturnResponse kReturnResponses[] = {
     {exit_codes::kDamagedSetup, "contactSupport"},
     {exit_codes::kElevationRefused, "cancelledByUser"},
     {exit_codes::kDestinationRefused, "invalidParameter"},
+    {exit_codes::kRestartNeeded, "rebootRequiredToFinish"},
     {exit_codes::kDowngradeRefused, "downgrade"},
+    {exit_codes::kPrerequisiteFailed, "missingDependency"},
 };
 
 // The number of characters of UTF-8 text; nothing when it is no UTF-8.
@@ -166,7 +168,13 @@ std::string InstallerManifest(const WingetPackage& package) {
             YamlText(DisplayName(package.product, package.version)) +
             "\n  Publisher: " + YamlText(package.maker) +
             "\n  DisplayVersion: " + YamlText(package.version) +
-            "\n  ProductCode: " + YamlText(package.guid) + "\nInstallers:\n";
+            "\n  ProductCode: " + YamlText(package.guid) + "\n";
+    if (!package.dependencies.empty()) {
+        text += "Dependencies:\n  PackageDependencies:\n";
+        for (const std::string& dependency : package.dependencies)
+            text += "  - PackageIdentifier: " + YamlText(dependency) + "\n";
+    }
+    text += "Installers:\n";
     for (bool machine : {true, false}) {
         text += "- Architecture: " + package.architecture +
                 "\n  Scope: " + (machine ? "machine" : "user") +

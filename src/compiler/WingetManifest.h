@@ -17,6 +17,8 @@ struct WingetPackage {
     std::string architecture;     // "x86" or "x64", as the program file is built
     std::string installerUrl;     // where users download the setup
     std::string installerSha256;  // hexadecimal
+    // The packages the setup's prerequisites are known by, installed before it.
+    std::vector<std::string> dependencies;
 };
 
 struct WingetFile {

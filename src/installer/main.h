@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "installer/ExitCodes.h"
+#include "installer/FileType_win.h"
 #include "installer/InstallTransaction_win.h"
 #include "installer/InstallerState.h"
-#include "installer/ExitCodes.h"
 #include "installer/IntegrityCheck_win.h"
+#include "installer/PrerequisiteRun_win.h"
 #include "installer/ProgramsInUse_win.h"
-#include "installer/FileType_win.h"
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
 #include "installer/UpgradePlan.h"
 #include "package/PackedPayload.h"
+#include "package/UninstallerImage.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -65,7 +66,7 @@ class TFormInstall : public Form {
     // gives the exit code.
     int RunSilently();
     // The exit code of a run through the wizard.
-    int WizardExitCode() const { return failure_ == exit_codes::kDowngradeRefused ? failure_ : 0; }
+    int WizardExitCode() const;
 
     // Welcome.
     Panel Panel1;
@@ -204,6 +205,12 @@ class TFormInstall : public Form {
     // Throws PlatformError when the registry refuses.
     void GiveBackEarlierFileType(EarlierRemoval& removal);
 
+    // The prerequisites the setup carries (mainPrerequisites_win.cpp): the ready page's
+    // lines for those it installs first, and installing them before anything of the product
+    // is written. Throws PrerequisiteFailure.
+    std::string PrerequisiteLines() const;
+    void InstallPrerequisites();
+
     // The uninstallation behind "Ok" (uninstaller/UninstallRun_win.cpp).
     void RunUninstallation();
 
@@ -251,6 +258,11 @@ class TFormInstall : public Form {
     std::unique_ptr<RestartManager> restartManager_;
     bool restartThroughRestartManager_ = false;
     IntegrityCheck integrity_;
+    // The script's named lines, which declare the prerequisites.
+    std::vector<std::string> namedLines_;
+    PrerequisiteSystem prerequisiteSystem_ = WindowsPrerequisiteSystem();
+    // Set once a prerequisite's redistributable asked for a restart to finish.
+    bool restartNeeded_ = false;
     // The uninstaller's file lines whose names are not plain: reported, never deleted.
     std::vector<std::string> refusedFiles_;
 };

@@ -185,6 +185,7 @@ bool TFormInstall::RunInstallation() {
     try {
         // A destination that is refused closes nothing.
         CheckDestination(folder, FolderRulesScope(Arguments.Scope(), HasAdministratorRights()));
+        InstallPrerequisites();
         std::vector<std::string> touched = PackagedTargets(names, folder);
         removal = PlanEarlierRemoval(folder, touched);
         touched.insert(touched.end(), removal.files.begin(), removal.files.end());
@@ -195,6 +196,10 @@ bool TFormInstall::RunInstallation() {
         State.DestFolder = chosenFolder;
         UndoInstallation(run, error.what() + std::string("\r\n\r\n") + kDamagedSetupText,
                          exit_codes::kDamagedSetup);
+        return false;
+    } catch (const PrerequisiteFailure& error) {
+        State.DestFolder = chosenFolder;
+        UndoInstallation(run, error.what(), exit_codes::kPrerequisiteFailed);
         return false;
     } catch (const std::exception& error) {
         State.DestFolder = chosenFolder;

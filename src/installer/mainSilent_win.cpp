@@ -23,6 +23,8 @@ int TFormInstall::RunSilently() {
         ShowMessageBox(error.what(), MessageKind::Error);
         return exit_codes::kFileNotWritten;
     }
+    if (failure_ == exit_codes::kSuccess && installed_ && restartNeeded_)
+        return exit_codes::kRestartNeeded;
     return failure_;
 }
 

@@ -13,6 +13,7 @@
 #include "package/PlatformError_win.h"
 #include "package/Role.h"
 #include "package/WideFiles_win.h"
+#include "script/NamedLines.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
@@ -144,7 +145,9 @@ void TFormInstall::ShowProductInCaption(const std::string& action) {
 
 void TFormInstall::PrepareInstaller() {
     if (!Arguments.silent) Show();
-    if (ReadProject(ScriptReader::Installer).empty()) return;
+    const std::vector<std::string> script = ReadProject(ScriptReader::Installer);
+    if (script.empty()) return;
+    namedLines_ = NamedLinesOf(script);
     FindEarlierInstallation();
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
     LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
@@ -293,7 +296,7 @@ void TFormInstall::ShowReadySummary() {
     std::string summary = ReadySummary(State, EditFolder.Text(), Arguments.scope);
     if (earlier_) summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version);
     if (besides_) summary += "\r\n" + SideBySideLine(*besides_);
-    RichEditReady.Append(summary);
+    RichEditReady.Append(summary + PrerequisiteLines());
 }
 
 void TFormInstall::UseDestination(const std::string& proposed) {

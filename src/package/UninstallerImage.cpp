@@ -6,6 +6,7 @@
 #include "package/Role.h"
 #include "package/Sections.h"
 #include "script/PackageLayout.h"
+#include "script/Prerequisites.h"
 
 namespace kolvane {
 
@@ -36,6 +37,11 @@ UninstallerBytes UninstallerImage(PackageImage& setup) {
     for (std::string_view name :
          {sections::kPackedFiles, sections::kPackedSizes, sections::kUninstallerSignature})
         RemoveSections(name, setup);
+    // An uninstaller never removes a prerequisite: other programs share it.
+    for (const PrerequisiteKind& kind : kPrerequisiteKinds) {
+        RemoveSections(sections::PrerequisiteSection(kind.name), setup);
+        RemoveSections(sections::PrerequisiteVersionSection(kind.name), setup);
+    }
     setup.SetByte(kRoleMarkerOffset, kUninstallerMarker);
     // Without the packaged files the image is small; its checksum must cover what is left.
     std::string image = setup.ToString();

@@ -1,9 +1,9 @@
 #pragma once
 // The uninstaller that a setup writes, made from the setup's own image: without what only the
-// setup needs (its files, plain or packed, the signature it carries for the uninstaller and a
-// signature of its own), marked as the uninstaller, with its checksum, and signed when the
-// setup carries a signature for it. A setup and the command-line compiler, which writes the
-// uninstaller ahead for its author to sign, make it here alike.
+// setup needs (its files, plain or packed, its prerequisites, the signature it carries for the
+// uninstaller and a signature of its own), marked as the uninstaller, with its checksum, and signed
+// when the setup carries a signature for it. A setup and the command-line compiler, which writes
+// the uninstaller ahead for its author to sign, make it here alike.
 #include <optional>
 #include <string>
 

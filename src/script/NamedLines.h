@@ -34,4 +34,8 @@ std::optional<std::string> NamedLineRefusal(std::string_view line);
 std::vector<std::string_view> NamedValues(const std::vector<std::string>& lines,
                                           std::string_view name);
 
+// The named lines of a script read whole, as the setup reads it: the lines behind its
+// "Format=" line, which the count of files places. Nothing when the count is no number.
+std::vector<std::string> NamedLinesOf(const std::vector<std::string>& scriptLines);
+
 }  // namespace kolvane

@@ -24,6 +24,16 @@ inline constexpr std::string_view kScriptFile = "scriptFile0";
 // when the author signed the uninstaller: the setup writes its uninstaller signed with it.
 inline constexpr std::string_view kUninstallerSignature = "UninstallerSignature";
 
+// A prerequisite's redistributable travels in a section of its own, never among the
+// project's files, with its file version as text ("14.40.33810.0") in another: the setup
+// judges the installed runtime by it before it extracts anything.
+inline std::string PrerequisiteSection(std::string_view kind) {
+    return "Prerequisite." + std::string(kind);
+}
+inline std::string PrerequisiteVersionSection(std::string_view kind) {
+    return "PrerequisiteVersion." + std::string(kind);
+}
+
 // `prefix` followed by the slot in decimal: "YourFile0", "YourFile12".
 inline std::string SlotSection(std::string_view prefix, int slot) {
     return std::string(prefix) + std::to_string(slot);

@@ -4,6 +4,7 @@
 
 #include "script/NamedLines.h"
 #include "script/PathParts.h"
+#include "script/Prerequisites.h"
 
 namespace kolvane {
 
@@ -116,7 +117,7 @@ std::optional<std::string> ProjectRefusal(const ProjectScript& script) {
     if (!script.guid.empty() && !IsRegistryGuid(script.guid)) return GuidRefusal(script.guid);
     for (const std::string& line : script.namedLines)
         if (std::optional<std::string> refusal = NamedLineRefusal(line)) return refusal;
-    return std::nullopt;
+    return PrerequisitesRefusal(script.namedLines);
 }
 
 }  // namespace kolvane

@@ -45,8 +45,8 @@ std::optional<std::string> ShortcutRefusal(std::string_view shortCut);
 // The first reason a setup may not be made of `script`: a value that holds a control
 // character (ControlCharacterRefusal), a file line or the shortcut without a plain file
 // name, a file type the setup may not take over or that no program of the project opens,
-// a GUID that is neither empty nor in registry form, or a named line this program does not
-// know. Nothing when the project is sound.
+// a GUID that is neither empty nor in registry form, a named line this program does not
+// know, or prerequisites that PrerequisitesRefusal refuses. Nothing when the project is sound.
 std::optional<std::string> ProjectRefusal(const ProjectScript& script);
 
 }  // namespace kolvane

@@ -38,6 +38,11 @@ inline constexpr std::string_view kDesktopOn = "desktop=1";
 inline constexpr std::string_view kStartupOn = "startup=1";
 }  // namespace script_keys
 
+// The fixed lines around the file lines: "Project=" to "CountFiles=" before them,
+// "ShortCut=" to "Format=" after them.
+inline constexpr size_t kLinesBeforeFiles = 6;
+inline constexpr size_t kLinesAfterFiles = 12;
+
 struct ProjectScript {
     std::string project;
     std::string folder;

@@ -100,6 +100,7 @@ CompiledSetup MakeSetup(const std::string& name, const Project& project) {
         "GUID=" + project.guid,
         "Format=" + project.format};
     lines.insert(lines.end(), rest.begin(), rest.end());
+    lines.insert(lines.end(), project.namedLines.begin(), project.namedLines.end());
     WriteFileBytes(setup.folder + "My Project.txt", Lines(lines));
 
     Builder builder(setup.folder);

@@ -28,6 +28,7 @@ struct Project {
     std::string destination = "C:\\Program Files\\My Product";
     std::string guid = kTestGuid;
     std::string format;
+    std::vector<std::string> namedLines;  // behind "Format="
 };
 
 struct CompiledSetup {

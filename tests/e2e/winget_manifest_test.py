@@ -38,11 +38,15 @@ RESPONSES = {"packageInUse", "packageInUseByApplication", "installInProgress", "
 SWITCHES = {"Silent", "SilentWithProgress", "Interactive", "InstallLocation", "Log", "Upgrade", "Custom", "Repair"}
 
 
-def script(maker="Maker & Co: \"Q\"", version="1.2", license_file="LICENSE.txt"):
+# A program with a version resource, as a runtime's redistributable is: one of Wine's.
+REDISTRIBUTABLE = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/conhost.exe"
+
+
+def script(maker="Maker & Co: \"Q\"", version="1.2", license_file="LICENSE.txt", named_lines=()):
     lines = ["Project=Cli", "Folder=out", "Product=Cli Product", f"Version={version}", f"Manuf={maker}",
              "CountFiles=1", "a.txt", "ShortCut=", "start=0", "desktop=0", "startup=0", "Icon=",
              "ImageSetup=", "ImageSmall=", f"License={license_file}", "Destination=C:\\Cli\\", "Size=5 bytes",
-             f"GUID={GUID}", "Format="]
+             f"GUID={GUID}", "Format=", *named_lines]
     return "".join(line + "\r\n" for line in lines).encode()
 
 
@@ -112,6 +116,9 @@ class WingetManifests(ScratchFolderTest):
             for field, most in (("DisplayName", 256), ("Publisher", 256), ("DisplayVersion", 128),
                                 ("ProductCode", 255)):
                 self.assertTrue(1 <= len(entry[field]) <= most, field)
+        for dependency in installer.get("Dependencies", {}).get("PackageDependencies", []):
+            self.assertEqual(set(dependency), {"PackageIdentifier"})
+            self.assertRegex(dependency["PackageIdentifier"], IDENTIFIER)
         self.assertTrue(1 <= len(installer["Installers"]) <= 1024)
         for entry in [installer] + installer["Installers"]:
             switches = entry.get("InstallerSwitches", {})
@@ -151,7 +158,9 @@ class WingetManifests(ScratchFolderTest):
                     "Log": "/LOG=\"<LOGPATH>\""})
                 self.assertEqual({c["InstallerReturnCode"]: c["ReturnResponse"] for c in installer["ExpectedReturnCodes"]},
                                  {1: "contactSupport", 2: "fileInUse", 3: "contactSupport", 4: "contactSupport",
-                                  5: "cancelledByUser", 7: "invalidParameter", 9: "downgrade"})
+                                  5: "cancelledByUser", 7: "invalidParameter", 8: "rebootRequiredToFinish",
+                                  9: "downgrade", 10: "missingDependency"})
+                self.assertNotIn("Dependencies", installer)
                 self.assertEqual(installer["ProductCode"], GUID)
                 # As the setup writes its entry: named by the GUID, the product and version its name.
                 self.assertEqual(installer["AppsAndFeaturesEntries"], [{
@@ -162,6 +171,30 @@ class WingetManifests(ScratchFolderTest):
                     {**common, "Scope": "machine", "ElevationRequirement": "elevatesSelf"},
                     {**common, "Scope": "user", "InstallerSwitches": {"Custom": "/CURRENTUSER"}}])
                 self.assertEqual(installer["InstallerType"], "exe")
+
+    @unittest.skipUnless(os.path.exists(REDISTRIBUTABLE), "no program with a version resource")
+    def test_each_prerequisite_is_a_dependency_and_travels_with_its_version(self):
+        import pefile
+        with open(REDISTRIBUTABLE, "rb") as f:
+            self.put("vc_redist.x64.exe", f.read())
+        self.put("Cli.txt", script(named_lines=["Requires.vcruntime-x64=vc_redist.x64.exe",
+                                                "Requires.vcruntime-arm64=vc_redist.x64.exe"]))
+        done = self.compile()
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        manifests = self.manifests()
+        self.check_schema_rules(manifests)
+        self.assertEqual(manifests["installer"]["Dependencies"], {"PackageDependencies": [
+            {"PackageIdentifier": "Microsoft.VCRedist.2015+.x64"},
+            {"PackageIdentifier": "Microsoft.VCRedist.2015+.arm64"}]})
+        # The version the setup judges the installed runtime by, as pefile reads it.
+        fixed = pefile.PE(REDISTRIBUTABLE).VS_FIXEDFILEINFO[0]
+        version = "%d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+                                   fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
+        with open(self.path("out/setup.exe"), "rb") as f:
+            setup = f.read()
+        for kind in (b"X64", b"ARM64"):
+            self.assertIn(b"SO!#PREREQUISITEVERSION.VCRUNTIME-" + kind + b"\xb6" + version.encode() +
+                          b"EO!#PREREQUISITEVERSION.VCRUNTIME-" + kind, setup)
 
     def test_a_project_winget_would_refuse_is_refused_before_anything_is_written(self):
         cases = (

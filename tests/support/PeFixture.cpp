@@ -313,4 +313,33 @@ uint16_t U16At(const std::string& bytes, uint64_t offset) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
+std::string VersionResource(const std::array<uint16_t, 4>& version) {
+    std::string blob;
+    const auto u16 = [&blob](uint32_t value) {
+        blob += static_cast<char>(value & 0xFF);
+        blob += static_cast<char>((value >> 8) & 0xFF);
+    };
+    const auto u32 = [&](uint32_t value) {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    };
+    constexpr uint32_t kFixedSize = 52;
+    u16(0);  // length, set below
+    u16(kFixedSize);
+    u16(0);  // binary
+    for (char c : std::string_view("VS_VERSION_INFO")) u16(static_cast<uint8_t>(c));
+    u16(0);
+    while (blob.size() % 4) blob += '\0';
+    u32(0xFEEF04BD);
+    u32(0x00010000);
+    u32(uint32_t{version[0]} << 16 | version[1]);
+    u32(uint32_t{version[2]} << 16 | version[3]);
+    u32(uint32_t{version[0]} << 16 | version[1]);  // the product's version: the same
+    u32(uint32_t{version[2]} << 16 | version[3]);
+    for (int i = 0; i < 7; ++i) u32(0);  // flags, system, type and date
+    blob[0] = static_cast<char>(blob.size() & 0xFF);
+    blob[1] = static_cast<char>(blob.size() >> 8);
+    return blob;
+}
+
 }  // namespace kolvane::testing

@@ -2,6 +2,7 @@
 // Small PE32 / PE32+ files for tests, fuzzing and benchmarks, laid out like a linker does:
 // .text (the entry point), .rdata (holding the debug directory), .rsrc with its directory
 // level by level, then optionally .reloc (discardable), then appended bytes.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ std::string BuildPe(const PeLayout& layout);
 // A minimal icon file with `count` images; image i is `sizes[i]` bytes of value 0x40 + i.
 std::string BuildIcon(const std::vector<uint32_t>& sizes, uint16_t planes = 1,
                       uint16_t bitCount = 32);
+
+// A version resource (VS_VERSIONINFO) that states the file version `version`, as its fixed
+// part holds it; put it at type 16, name 1.
+std::string VersionResource(const std::array<uint16_t, 4>& version);
 
 // Little-endian field access for checks in tests.
 uint32_t U32At(const std::string& bytes, uint64_t offset);

@@ -39,6 +39,13 @@ std::string ProgramFile() {
     return program;
 }
 
+// A redistributable as the script's prerequisite line names it: a program with its version.
+std::string Redistributable() {
+    testing::PeLayout layout;
+    layout.resources = {{{16, {}}, {1, {}}, 1033, testing::VersionResource({14, 40, 33810, 0})}};
+    return testing::BuildPe(layout);
+}
+
 std::vector<std::string> Names(const std::vector<e2e::PackagedSection>& package) {
     std::vector<std::string> names;
     for (const auto& section : package) names.push_back(section.name);
@@ -159,6 +166,27 @@ TEST_F(Compiler, WritesTheProgramAsASetupWithTheIconAndThePackageInOrder) {
     options.output = (dir_ / "again.exe").string();
     Compile();
     EXPECT_EQ(ReadAll(dir_ / "again.exe"), setup);
+}
+
+TEST_F(Compiler, APrerequisiteTravelsInSectionsOfItsOwnBeforeTheScriptAndNeverInTheUninstaller) {
+    const std::string redistributable = Redistributable();
+    Put("project/files/vc_redist.x64.exe", redistributable);
+    script.namedLines = {"Requires.vcruntime-x64=files\\vc_redist.x64.exe"};
+    const auto package = e2e::ReadPackage(ReadAll(Compile()));
+    const std::vector<std::string> names = Names(package);
+    ASSERT_EQ(names.size(), 13u);
+    EXPECT_EQ(
+        std::vector<std::string>(names.end() - 4, names.end()),
+        (std::vector<std::string>{"PREREQUISITEVERSION.VCRUNTIME-X64", "PREREQUISITE.VCRUNTIME-X64",
+                                  "SCRIPTFILENAME0", "SCRIPTFILE0"}));
+    EXPECT_EQ(package[9].payload, "14.40.33810.0");
+    EXPECT_TRUE(package[10].payload == redistributable);
+    EXPECT_EQ(package[12].payload, WriteProjectScript(script));
+
+    options.uninstallerOut = (dir_ / "Uninstall0.exe").string();
+    Compile();
+    for (const std::string& name : Names(e2e::ReadPackage(ReadAll(*options.uninstallerOut))))
+        EXPECT_EQ(name.find("PREREQUISITE"), std::string::npos) << name;
 }
 
 TEST_F(Compiler, CompressedSetupsCarryTheSameFilesPackedUnderTheirOwnNames) {
@@ -305,6 +333,32 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
          [](Compiler& t) { t.options.output = (t.dir_ / "elsewhere/c.txt").string(); },
          "would replace a file that the setup is made of"},
         {"output is the script", [](Compiler& t) { t.options.output = t.options.script; },
+         "would replace a file that the setup is made of"},
+        {"unknown prerequisite",
+         [](Compiler& t) { t.script.namedLines = {"Requires.vcruntime-mips=files\\a.txt"}; },
+         "Demo.txt, the line \"Requires.vcruntime-mips=files\\a.txt\" names no prerequisite "
+         "this program knows"},
+        {"missing redistributable",
+         [](Compiler& t) { t.script.namedLines = {"Requires.vcruntime-x64=files\\gone.exe"}; },
+         "the line \"Requires.vcruntime-x64=files\\gone.exe\" names a file that cannot be read: "
+         "cannot open"},
+        {"redistributable on a drive without folder",
+         [](Compiler& t) { t.script.namedLines = {"Requires.vcruntime-x64=R:\\vc.exe"}; },
+         "the line \"Requires.vcruntime-x64=R:\\vc.exe\" names a file that cannot be read: "
+         "drive R: has no folder here"},
+        {"redistributable no program",
+         [](Compiler& t) { t.script.namedLines = {"Requires.vcruntime-x64=files\\a.txt"}; },
+         "the line \"Requires.vcruntime-x64=files\\a.txt\" names no Windows program"},
+        {"redistributable without version",
+         [](Compiler& t) { t.script.namedLines = {"Requires.vcruntime-x86=..\\program.exe"}; },
+         "the line \"Requires.vcruntime-x86=..\\program.exe\" names a program without a "
+         "version resource"},
+        {"output is the redistributable",
+         [](Compiler& t) {
+             t.Put("project/vc.exe", Redistributable());
+             t.script.namedLines = {"Requires.vcruntime-x64=vc.exe"};
+             t.options.output = (t.dir_ / "project/vc.exe").string();
+         },
          "would replace a file that the setup is made of"},
     };
     for (const auto& c : cases) {
