@@ -37,13 +37,24 @@ std::optional<uint32_t> DwordOf(const RegistryKey& key, const char* name) {
     return number;
 }
 
-RuntimeRecord ReadRuntimeRecord(const PrerequisiteKind& kind) {
-    const REGSAM view = kind.in32BitView ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+RuntimeRecord ReadRuntimeRecordIn(const PrerequisiteKind& kind, REGSAM view) {
     const RegistryKey key = RegistryKey::Open(
         HKEY_LOCAL_MACHINE, kRuntimesKey + std::string(kind.registryName), KEY_READ | view);
     if (!key) return {};
     return {DwordOf(key, "Installed"), DwordOf(key, "Major"), DwordOf(key, "Minor"),
             DwordOf(key, "Bld")};
+}
+
+// The record in the kind's own view, or the other view's when that one names no installed
+// runtime: which view a redistributable writes its key through depends on the view its own
+// setup runs in, and a runtime missed in one view would have its setup run again each time.
+RuntimeRecord ReadRuntimeRecord(const PrerequisiteKind& kind) {
+    const REGSAM own = kind.in32BitView ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    const RuntimeRecord record = ReadRuntimeRecordIn(kind, own);
+    if (record.installed == 1u) return record;
+    const RuntimeRecord other =
+        ReadRuntimeRecordIn(kind, own == KEY_WOW64_32KEY ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+    return other.installed == 1u ? other : record;
 }
 
 uint32_t RunAndWait(const std::string& program, const std::string& arguments) {
