@@ -45,6 +45,7 @@ std::optional<EarlierInstallation> InstallationIn(HKEY root, const std::string& 
         !CommandStarts(*command, installation.uninstaller))
         return std::nullopt;
     installation.version = entry.ReadString("DisplayVersion").value_or("");
+    installation.language = LanguageOfEntry(entry);
     return installation;
 }
 

@@ -21,6 +21,9 @@ bool TakeKey(std::string& line, std::string_view key) {
     return true;
 }
 
+// Between a link line's caption and the program it names: "Start Menu Folder = demo.exe".
+constexpr std::string_view kLinkLineSeparator = " = ";
+
 std::string ShortcutLine(std::string_view caption, std::string_view shortCut) {
     return std::string(caption) + std::string(FileNamePart(shortCut));
 }
@@ -54,6 +57,10 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
         if (TakeKey(line, k::kGuid)) state.GUID = line;
         if (TakeKey(line, k::kFormat)) state.Format = line;
     }
+    const auto lastFormat = std::find_if(lines.rbegin(), lines.rend(),
+                                         [](const std::string& line) { return line.starts_with(k::kFormat); });
+    state.NamedLines.assign(lastFormat.base(), lines.end());
+    if (lastFormat == lines.rend()) state.NamedLines.clear();
 }
 
 void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state,
@@ -86,13 +93,18 @@ InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
 }
 
 std::string ReadySummary(const InstallerState& state, std::string_view folderText,
-                         std::optional<InstallScope> scope) {
-    std::string summary = "Destination Location = " + std::string(folderText) + "\r\n";
+                         std::optional<InstallScope> scope, const Texts& texts) {
+    std::string summary = texts("ready.destination", {{"folder", folderText}}) + "\r\n";
     if (scope)
-        summary += scope == InstallScope::CurrentUser ? "Install For = Current User Only\r\n"
-                                                      : "Install For = All Users\r\n";
-    return summary + "\r\n" + state.StartMenuLine + "\r\n" + state.DesktopLine + "\r\n" +
-           state.QuickLaunchLine;
+        summary += texts(scope == InstallScope::CurrentUser ? "ready.for_current_user" : "ready.for_all_users") +
+                   "\r\n";
+    // Each line names the program as the script's "ShortCut=" was when the line was read.
+    const auto linkLine = [&texts](const std::string& line, std::string_view key) {
+        if (line.empty()) return std::string();
+        return texts(key, {{"file", std::string_view(line).substr(line.find(kLinkLineSeparator) + kLinkLineSeparator.size())}});
+    };
+    return summary + "\r\n" + linkLine(state.StartMenuLine, "ready.start_menu") + "\r\n" +
+           linkLine(state.DesktopLine, "ready.desktop") + "\r\n" + linkLine(state.QuickLaunchLine, "ready.startup");
 }
 
 std::string CurrentUserDestination(std::string_view userPrograms, std::string_view product) {

@@ -72,6 +72,7 @@ std::vector<EntryValue> UninstallEntryValues(const InstalledProduct& product) {
     };
     for (const auto& [name, text] : texts)
         if (!text.empty()) values.push_back({name, text});
+    if (product.language != 0) values.push_back({kLanguageValue, uint32_t{product.language}});
     values.push_back({"EstimatedSize", KiBOf(product.installedBytes)});
     if (const auto numbers = VersionNumbers(product.version)) {
         values.push_back({"VersionMajor", numbers->first});

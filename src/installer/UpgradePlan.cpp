@@ -28,12 +28,12 @@ ScopeChoice ChooseScope(std::optional<InstallScope> requested,
 }
 
 std::string EarlierInstallationLine(RunKind kind, const std::optional<EarlierInstallation>& installed,
-                                    std::string_view version) {
+                                    std::string_view version, const Texts& texts) {
     if (!installed) return "";
-    const std::string was = installed->version.empty() ? "a version without a number"
-                                                       : installed->version;
-    if (kind == RunKind::Repair) return "Installed: " + was + ", repaired";
-    return "Installed: " + was + ", replaced by " + std::string(version);
+    const std::string was =
+        installed->version.empty() ? texts("ready.installed_no_number") : installed->version;
+    if (kind == RunKind::Repair) return texts("ready.installed_repaired", {{"installed", was}});
+    return texts("ready.installed_replaced", {{"installed", was}, {"version", version}});
 }
 
 std::vector<std::string> LeftoverFiles(const std::vector<std::string>& earlierFiles,

@@ -79,26 +79,29 @@ void TFormInstall::FindEarlierInstallation() {
     besides_ = choice.besides;
     runKind_ = KindOfRun(earlier_, State.Version);
     if (!earlier_) return;
-    std::string note = EarlierInstallationLine(runKind_, earlier_, State.Version) + " (" +
+    // The log speaks English.
+    const Texts english(languages_->English(), languages_->English());
+    std::string note = EarlierInstallationLine(runKind_, earlier_, State.Version, english) + " (" +
                        earlier_->folder + ")";
     if (runKind_ == RunKind::Upgrade &&
         CompareVersions(State.Version, earlier_->version) == VersionOrder::NotComparable)
         note += "; the versions cannot be compared, so it counts as an upgrade";
     AppendToLog(Arguments.logFile, MessageKind::Information, note);
     if (besides_)
-        AppendToLog(Arguments.logFile, MessageKind::Warning, SideBySideLine(*besides_));
+        AppendToLog(Arguments.logFile, MessageKind::Warning, SideBySideLine(*besides_, english));
 }
 
 bool TFormInstall::RefusesDowngrade() {
     if (runKind_ != RunKind::Downgrade || (Arguments.silent && Arguments.allowDowngrade))
         return false;
-    const std::string newer = "A newer version (" + earlier_->version + ") of " + State.Product +
-                              " is installed.";
     if (Arguments.silent) {
-        ShowMessageBox(newer + " Setup does not replace it with " + State.Version +
+        ShowMessageBox("A newer version (" + earlier_->version + ") of " + State.Product +
+                           " is installed. Setup does not replace it with " + State.Version +
                            " without \"/ALLOWDOWNGRADE\"; nothing was changed.",
                        MessageKind::Error);
-    } else if (ShowMessageBox(newer + " Replace it with " + State.Version + "?",
+    } else if (ShowMessageBox(Text()("message.newer", {{"installed", earlier_->version},
+                                                        {"product", State.Product},
+                                                        {"version", State.Version}}),
                               MessageKind::Question,
                               MessageButtons::YesNoDefaultNo) == MessageResult::Yes) {
         return false;
@@ -107,11 +110,9 @@ bool TFormInstall::RefusesDowngrade() {
     return true;
 }
 
-std::string TFormInstall::SideBySideLine(const EarlierInstallation& other) const {
-    return std::string("Also installed ") +
-           (other.scope == InstallScope::AllUsers ? "for all users" : "for the current user alone") +
-           ": " + State.Product + " " + other.version + " in " + other.folder +
-           ", which stays as it is";
+std::string TFormInstall::SideBySideLine(const EarlierInstallation& other, const Texts& texts) const {
+    return texts(other.scope == InstallScope::AllUsers ? "ready.also_all_users" : "ready.also_current_user",
+                 {{"product", State.Product}, {"installed", other.version}, {"folder", other.folder}});
 }
 
 EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,

@@ -42,7 +42,7 @@ void TFormInstall::Create() { Form::Create({L"TFormInstall", "", kClientWidth, k
 void TFormInstall::CreateControls() {
     HWND form = Handle();
     // Controls that lie over another one are made first: a new child goes under its
-    // older siblings.
+    // older siblings. Captions come in the language chosen (ShowLanguage).
     Panel1.Create(form, WizardId::Panel1, kPageBounds);
     ImageInstall.Create(Panel1.Handle(), WizardId::ImageInstall, kSideImage);
     RichEdit1.Create(Panel1.Handle(), WizardId::RichEdit1, kSideText, kWhite);
@@ -50,9 +50,9 @@ void TFormInstall::CreateControls() {
     Panel2.Create(form, WizardId::Panel2, kPageBounds);
     ImageSetup.Create(Panel2.Handle(), WizardId::ImageSetup, kHeadingImage);
     RichEditDestination.Create(Panel2.Handle(), WizardId::RichEditDestination, kHeading, kWhite);
-    LabFolder.CreateName(Panel2.Handle(), WizardId::LabFolder, "Destination folder");
+    LabFolder.CreateName(Panel2.Handle(), WizardId::LabFolder, "");
     EditFolder.Create(Panel2.Handle(), WizardId::EditFolder, {kBodyMargin, 152, 390, 21}, "");
-    ButBrowser.Create(Panel2.Handle(), WizardId::ButBrowser, {kBodyMargin + 398, 150, 70, 25}, "Browser");
+    ButBrowser.Create(Panel2.Handle(), WizardId::ButBrowser, {kBodyMargin + 398, 150, 70, 25}, "");
     RichEditFolder.Create(Panel2.Handle(), WizardId::RichEditFolder,
                           {0, kHeadingHeight, kClientWidth, kPageHeight - kHeadingHeight}, PageColour());
 
@@ -60,19 +60,19 @@ void TFormInstall::CreateControls() {
     ImageLicense.Create(Panel3.Handle(), WizardId::ImageLicense, kHeadingImage);
     RichEditMenu1.Create(Panel3.Handle(), WizardId::RichEditMenu1, kHeading, kWhite);
     RichEditLicense1.Create(Panel3.Handle(), WizardId::RichEditLicense1, kBodyIntro, PageColour());
-    LabLicense.CreateName(Panel3.Handle(), WizardId::LabLicense, "License agreement");
+    LabLicense.CreateName(Panel3.Handle(), WizardId::LabLicense, "");
     RichEditLicense0.Create(Panel3.Handle(), WizardId::RichEditLicense0, {kBodyMargin, 96, kBodyWidth, 170},
                             kWhite, true);
     RadioButton1.Create(Panel3.Handle(), WizardId::RadioButton1, {kBodyMargin, 274, 300, 17},
-                        "I accept the agreement.", false);
+                        "", false);
     RadioButton2.Create(Panel3.Handle(), WizardId::RadioButton2, {kBodyMargin, 294, 300, 17},
-                        "I do not accept the agreement.", true);
+                        "", true);
 
     Panel4.Create(form, WizardId::Panel4, kPageBounds);
     ImageReady.Create(Panel4.Handle(), WizardId::ImageReady, kHeadingImage);
     RichEditReadyMenu.Create(Panel4.Handle(), WizardId::RichEditReadyMenu, kHeading, kWhite);
     RichEditReady1.Create(Panel4.Handle(), WizardId::RichEditReady1, kBodyIntro, PageColour());
-    LabReady.CreateName(Panel4.Handle(), WizardId::LabReady, "Ready to install");
+    LabReady.CreateName(Panel4.Handle(), WizardId::LabReady, "");
     RichEditReady.Create(Panel4.Handle(), WizardId::RichEditReady, {kBodyMargin, 96, kBodyWidth, 200}, kWhite,
                          true);
 
@@ -86,10 +86,10 @@ void TFormInstall::CreateControls() {
     Panel6.Create(form, WizardId::Panel6, kPageBounds);
     ImageFinal.Create(Panel6.Handle(), WizardId::ImageFinal, kSideImage);
     CheckExecute.Create(Panel6.Handle(), WizardId::CheckExecute, {kSideImageWidth + 24, 250, 200, 17},
-                        "Execute application.", true);
+                        "", true);
     CheckRestart.Create(Panel6.Handle(), WizardId::CheckRestart,
                         {kSideImageWidth + 24, 272, 260, 17},
-                        "Start the programs Setup closed again.", true);
+                        "", true);
     CheckRestart.SetVisible(false);
     RichEditFinal.Create(Panel6.Handle(), WizardId::RichEditFinal, kSideText, kWhite);
 
@@ -101,9 +101,9 @@ void TFormInstall::CreateControls() {
 
     PanelWizard.Create(form, WizardId::PanelWizard, {0, kPageHeight, kClientWidth, kButtonBarHeight});
     HWND bar = PanelWizard.Handle();
-    ButBack.Create(bar, WizardId::ButBack, {262, 14, 81, 25}, "< Back");
-    ButNext.Create(bar, WizardId::ButNext, {343, 14, 81, 25}, "Next >");
-    ButCancel.Create(bar, WizardId::ButCancel, {435, 14, 81, 25}, "Cancel");
+    ButBack.Create(bar, WizardId::ButBack, {262, 14, 81, 25}, "");
+    ButNext.Create(bar, WizardId::ButNext, {343, 14, 81, 25}, "");
+    ButCancel.Create(bar, WizardId::ButCancel, {435, 14, 81, 25}, "");
     ButNext.SetDefault(true);
 
     ButNext.OnClick = [this] { ButNextClick(); };

@@ -35,6 +35,11 @@ public:
     bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
     void Close() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
     void SetCaption(std::string_view caption);
+    // The typeface of every control from now on, at the form's size; empty: the form's own.
+    void SetFontFace(std::wstring face);
+    // Lays the form out right to left, once: each row's first control stands rightmost and
+    // bars fill from the right; controls that keep their own direction are only moved.
+    void LayOutRightToLeft();
 
     static Form* FromHandle(HWND handle);
 
@@ -56,6 +61,7 @@ private:
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
+    std::wstring face_;  // empty: the form's own
     HWND focus_ = nullptr;  // the control that had the focus when the form lost it
     int clientWidth_ = 0;  // at 96 DPI
     int clientHeight_ = 0;

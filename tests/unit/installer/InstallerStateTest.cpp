@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "EnglishTexts.h"
 #include "installer/InstallerState.h"
 #include "script/PathParts.h"
 #include "script/ProjectScript.h"
@@ -48,6 +49,17 @@ TEST(ScriptValues, TheSetupReadsEveryKeyOfABuilderScript) {
     EXPECT_EQ(state.GUID, "{01234567-89AB-CDEF-0123-456789ABCDEF}");
     EXPECT_EQ(state.Format, "*.Doc");
     EXPECT_EQ(state.Icon, "") << "the setup leaves the icon line alone";
+    EXPECT_TRUE(state.NamedLines.empty());
+}
+
+TEST(ScriptValues, NamedLinesAreThoseBehindTheLastFormatLine) {
+    std::vector<std::string> lines = BuilderScript();
+    lines.push_back("Languages=de,en");
+    lines.push_back("License.de=C:\\lizenz.txt");
+    InstallerState state;
+    ReadScriptValues(lines, ScriptReader::Installer, "E:\\setups", state);
+    EXPECT_EQ(state.NamedLines, (std::vector<std::string>{"Languages=de,en", "License.de=C:\\lizenz.txt"}));
+    EXPECT_EQ(state.Format, "*.Doc");
 }
 
 TEST(ScriptValues, EachTestSeesTheLineAsTheEarlierOnesLeftIt) {
@@ -157,15 +169,21 @@ TEST(Destination, BrowsingAddsTheProjectAndDropsTheChosenDrive) {
 TEST(ReadySummary, ListsTheDestinationAndTheLinks) {
     InstallerState state;
     state.DesktopLine = "Desktop ShortCut = app.exe";
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\"),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", std::nullopt, EnglishTexts()),
               "Destination Location = C:\\P\\\r\n\r\n\r\nDesktop ShortCut = app.exe\r\n");
     // For whom, when the command line chose it.
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::CurrentUser),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::CurrentUser, EnglishTexts()),
               "Destination Location = C:\\P\\\r\nInstall For = Current User Only\r\n\r\n\r\n"
               "Desktop ShortCut = app.exe\r\n");
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::AllUsers),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::AllUsers, EnglishTexts()),
               "Destination Location = C:\\P\\\r\nInstall For = All Users\r\n\r\n\r\nDesktop "
               "ShortCut = app.exe\r\n");
+    // Another language names the program as the line did, isolated where it reads right to left.
+    Language arabic = ParseLanguage("@tag=ar\n@langid=1025\n@name=x\n@direction=rtl\n"
+                                    "ready.desktop=D {file}\nready.destination=F {folder}\n");
+    state.DesktopLine = "Desktop ShortCut = a = b.exe";
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", std::nullopt, Texts(arabic, BuiltInLanguages().English())),
+              "F \u2068C:\\P\\\u2069\r\n\r\n\r\nD \u2068a = b.exe\u2069\r\n");
 }
 
 TEST(Destination, ForTheCurrentUserAloneItIsTheProductsFolderInTheUsersPrograms) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EnglishTexts.h"
+
 namespace kolvane {
 namespace {
 
 EarlierInstallation Installed(InstallScope scope, const std::string& version) {
-    return {scope, "C:\\Apps\\Demo\\", "C:\\Apps\\Demo\\Uninstall0.exe", version};
+    return {scope, "C:\\Apps\\Demo\\", "C:\\Apps\\Demo\\Uninstall0.exe", version, std::nullopt};
 }
 
 TEST(UpgradePlan, TheKindOfRunFollowsTheVersions) {
@@ -31,7 +33,7 @@ TEST(UpgradePlan, TheKindOfRunFollowsTheVersions) {
         if (c.installed) installed = Installed(InstallScope::AllUsers, *c.installed);
         const RunKind kind = KindOfRun(installed, c.version);
         EXPECT_EQ(kind, c.kind) << c.installed.value_or("none") << " then " << c.version;
-        EXPECT_EQ(EarlierInstallationLine(kind, installed, c.version), c.line);
+        EXPECT_EQ(EarlierInstallationLine(kind, installed, c.version, EnglishTexts()), c.line);
     }
 }
 
