@@ -28,6 +28,19 @@ std::string DecodedTable() {
     return table;
 }
 
+// The tags of a "Languages=" list, without the blanks around them.
+std::vector<std::string_view> TagsOf(std::string_view list) {
+    std::vector<std::string_view> tags;
+    for (std::string_view rest = list; !rest.empty();) {
+        const size_t comma = std::min(rest.find(','), rest.size());
+        std::string_view tag = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        tag.remove_prefix(std::min(tag.find_first_not_of(' '), tag.size()));
+        tags.push_back(tag.substr(0, tag.find_last_not_of(' ') + 1));
+    }
+    return tags;
+}
+
 }  // namespace
 
 bool EqualTags(std::string_view a, std::string_view b) {
@@ -64,14 +77,17 @@ void LanguageCatalogue::Add(Language language) {
     languages_.push_back(std::move(language));
 }
 
+std::optional<std::string> UnknownLanguageRefusal(const LanguageCatalogue& catalogue, std::string_view list) {
+    for (std::string_view tag : TagsOf(list))
+        if (!catalogue.Find(tag))
+            return "the line \"Languages=" + std::string(list) + "\" names the language \"" + std::string(tag) +
+                   "\", which is neither built in nor given by a \"LanguageFile=\" line";
+    return std::nullopt;
+}
+
 std::vector<const Language*> LanguageCatalogue::Carried(std::optional<std::string_view> list) const {
     std::vector<const Language*> carried;
-    for (std::string_view rest = list.value_or(""); !rest.empty();) {
-        const size_t comma = std::min(rest.find(','), rest.size());
-        std::string_view tag = rest.substr(0, comma);
-        rest.remove_prefix(std::min(comma + 1, rest.size()));
-        tag.remove_prefix(std::min(tag.find_first_not_of(' '), tag.size()));
-        tag = tag.substr(0, tag.find_last_not_of(' ') + 1);
+    for (std::string_view tag : TagsOf(list.value_or(""))) {
         const Language* language = Find(tag);
         if (language && std::find(carried.begin(), carried.end(), language) == carried.end())
             carried.push_back(language);

@@ -147,6 +147,17 @@ std::vector<LanguageProblem> CheckAgainstEnglish(const Language& language, const
     return problems;
 }
 
+CheckedLanguage CheckLanguageFile(std::string_view file, const Language& english) {
+    try {
+        Language language = ParseLanguage(file);
+        const std::vector<LanguageProblem> problems = CheckAgainstEnglish(language, english);
+        if (!problems.empty()) return {std::nullopt, DescribeProblem(problems.front())};
+        return {std::move(language), ""};
+    } catch (const LanguageFileError& error) {
+        return {std::nullopt, DescribeProblem({error.line, error.key, error.what()})};
+    }
+}
+
 std::string DescribeProblem(const LanguageProblem& problem) {
     std::string where = problem.line > 0 ? "line " + std::to_string(problem.line) : "";
     if (!problem.key.empty()) where += (where.empty() ? "key \"" : ", key \"") + problem.key + "\"";

@@ -60,4 +60,12 @@ std::vector<LanguageProblem> CheckAgainstEnglish(const Language& language, const
 // "line 12, key "button.next": <what>", as a refusal names a problem.
 std::string DescribeProblem(const LanguageProblem& problem);
 
+// The language in `file`, when it is a language file that fits `english`; otherwise what is
+// wrong with it first, as DescribeProblem says it.
+struct CheckedLanguage {
+    std::optional<Language> language;
+    std::string problem;
+};
+CheckedLanguage CheckLanguageFile(std::string_view file, const Language& english);
+
 }  // namespace kolvane
