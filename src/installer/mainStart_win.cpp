@@ -7,6 +7,7 @@
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "installer/DestinationFolder.h"
+#include "installer/Registration_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
