@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     wine64 fonts-wine xvfb xauth imagemagick x11-utils
     python3 python3-pefile python3-yaml icoutils nsis binutils osslsigncode openssl time dpkg-dev
+    zstd
 )
 
 missing=()
