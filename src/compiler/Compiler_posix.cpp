@@ -25,11 +25,11 @@
 #include "package/PackedPayload.h"
 #include "package/Sections.h"
 #include "package/Sha256.h"
+#include "package/UninstallerImage.h"
 #include "script/NamedLines.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -174,13 +174,16 @@ class ProjectInputs {
                 std::string text = file.ReadAll();
                 CheckedLanguage checked = CheckLanguageFile(text, catalogue.English());
                 if (!checked.language)
-                    throw CompileRefusal("the language file " + Quoted(path) + ": " + checked.problem);
+                    throw CompileRefusal("the language file " + Quoted(path) + ": " +
+                                         checked.problem);
                 catalogue.Add(std::move(*checked.language));
-                AppendSection(sections::SlotSection(sections::kLanguageFile, slot++), std::move(text), assets_);
+                AppendSection(sections::SlotSection(sections::kLanguageFile, slot++),
+                              std::move(text), assets_);
             } else if (named->name.starts_with(n::kLicenseFor)) {
                 const std::string tag(named->name.substr(n::kLicenseFor.size()));
                 if (auto license = OptionalFile("the license for \"" + tag + "\"", path))
-                    AppendSection(std::string(sections::kLicenseFor) + tag, std::move(*license), assets_);
+                    AppendSection(std::string(sections::kLicenseFor) + tag, std::move(*license),
+                                  assets_);
             }
         }
         for (std::string_view list : NamedValues(namedLines, n::kLanguages))

@@ -64,8 +64,9 @@ bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
     }
     // Value names ignore case, as the registry compares them.
     const auto written = [&](const std::string& name) {
-        return std::any_of(values.begin(), values.end(),
-                           [&](const EntryValue& value) { return EqualIgnoringCase(value.name, name); });
+        return std::any_of(values.begin(), values.end(), [&](const EntryValue& value) {
+            return EqualIgnoringCase(value.name, name);
+        });
     };
     for (const std::string& name : entry.ValueNames())
         if (!written(name)) entry.DeleteValue(name);
@@ -84,7 +85,8 @@ bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
 
 std::optional<uint16_t> LanguageOfEntry(const RegistryKey& entry) {
     const std::optional<RegistryValue> value = entry.ReadValue(kLanguageValue);
-    if (!value || value->type != REG_DWORD || value->bytes.size() != sizeof(uint32_t)) return std::nullopt;
+    if (!value || value->type != REG_DWORD || value->bytes.size() != sizeof(uint32_t))
+        return std::nullopt;
     uint32_t langId = 0;
     std::memcpy(&langId, value->bytes.data(), sizeof langId);
     if (langId == 0 || langId > 0xFFFF) return std::nullopt;

@@ -12,7 +12,9 @@ constexpr uint64_t kKiB = 1024;
 // The list reads these as "not offered": the setup can neither change nor repair.
 constexpr uint32_t kNotOffered = 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The decimal number at the front of `text`, which it then leaves; nothing when there is
 // none or it passes 32 bits.

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "installer/ExitCodes.h"
+#include "installer/FileType_win.h"
 #include "installer/InstallTransaction_win.h"
 #include "installer/InstallerState.h"
-#include "installer/ExitCodes.h"
 #include "installer/IntegrityCheck_win.h"
 #include "installer/ProgramsInUse_win.h"
-#include "installer/FileType_win.h"
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
 #include "installer/UpgradePlan.h"
@@ -21,20 +21,20 @@
 #include "languages/LanguageChoice.h"
 #include "languages/Texts.h"
 #include "package/PackedPayload.h"
+#include "package/UninstallerImage.h"
 #include "ui/Control_win.h"
 #include "ui/Form_win.h"
 #include "ui/Image_win.h"
 #include "ui/RichEdit_win.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
 // What of an earlier installation goes because the new one no longer ships it.
 struct EarlierRemoval {
-    std::vector<std::string> files;   // by full path, set aside by the run
-    std::vector<std::string> links;   // likewise
+    std::vector<std::string> files;    // by full path, set aside by the run
+    std::vector<std::string> links;    // likewise
     std::optional<FileType> fileType;  // given back as it was before the earlier version
-    std::string folder;  // the earlier folder when the new version goes elsewhere
+    std::string folder;                // the earlier folder when the new version goes elsewhere
     // The keys the earlier file type made, left empty by the give-back: they go once the run
     // can no longer be undone.
     std::vector<std::string> emptyTypeKeys;
@@ -187,9 +187,9 @@ class TFormInstall : public Form {
     void StartWithUsersRights(const std::string& program);
 
     // The programs that hold `files` of `folder`, named to the user under `heading` ("These
-    // programs use files that Setup must replace:") and closed when the user agrees; an unattended run closes them
-    // unless "/NOCLOSEAPPLICATIONS" was given. Those closed are kept for the final page.
-    // (mainProgramsInUse_win.cpp)
+    // programs use files that Setup must replace:") and closed when the user agrees; an unattended
+    // run closes them unless "/NOCLOSEAPPLICATIONS" was given. Those closed are kept for the final
+    // page. (mainProgramsInUse_win.cpp)
     void CloseProgramsUsing(const std::vector<std::string>& files, const std::string& folder,
                             const std::string& heading);
     // Whether the final page offers to start programs closed for the run again.

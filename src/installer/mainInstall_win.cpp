@@ -22,6 +22,7 @@
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/UninstallerImage.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
 #include "script/PackageLayout.h"
@@ -29,7 +30,6 @@
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "uninstaller/UninstallerFile_win.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -128,8 +128,9 @@ void SayWhatStaysAside(const std::vector<InstallTransaction::AsideLeft>& left, c
     if (left.empty()) return;
     std::string message = text("message.aside");
     for (const InstallTransaction::AsideLeft& aside : left)
-        message += "\r\n" + text(aside.untilRestart ? "message.aside_restart" : "message.aside_later",
-                                  {{"file", aside.path}});
+        message +=
+            "\r\n" + text(aside.untilRestart ? "message.aside_restart" : "message.aside_later",
+                          {{"file", aside.path}});
     ShowMessageBox(message, MessageKind::Warning);
 }
 
@@ -200,8 +201,7 @@ bool TFormInstall::RunInstallation() {
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
         const std::string uninstaller = WriteUninstaller(UninstallerImage(SelfImage), run);
-        if (!FileExists(uninstaller))
-            throw PlatformError(Text()("message.register_failed"));
+        if (!FileExists(uninstaller)) throw PlatformError(Text()("message.register_failed"));
         failure = exit_codes::kRegistryFailure;
         RegisterInstallation(uninstaller, removal, run);
     } catch (const SignatureMismatch& error) {
@@ -279,7 +279,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder,
                     installedFiles_.push_back(folder + *name);
                 } else {
                     showProgress();
-                    ShowMessageBox(text("message.not_plain", {{"file", *name}}), MessageKind::Warning);
+                    ShowMessageBox(text("message.not_plain", {{"file", *name}}),
+                                   MessageKind::Warning);
                     failure_ = exit_codes::kFileNotWritten;
                 }
                 lastPath = folder + *name;
@@ -336,14 +337,16 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
                     : StageFileSection(sections::SlotSection(sections::kFile, slot), target,
                                        create);
             // A file left out of the packed files must travel in its own section.
-            if (staged.empty() && packed && packed->StoredPlain(index)) ThrowPackedFilesDamaged(Text());
+            if (staged.empty() && packed && packed->StoredPlain(index))
+                ThrowPackedFilesDamaged(Text());
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {
             throw;
         } catch (const PlatformError& error) {
             // An unattended run answers Cancel.
-            if (ShowMessageBox(error.what() + std::string("\r\n\r\n") + Text()("message.retry"), MessageKind::Error,
+            if (ShowMessageBox(error.what() + std::string("\r\n\r\n") + Text()("message.retry"),
+                               MessageKind::Error,
                                MessageButtons::RetryCancel) != MessageResult::Retry)
                 throw;
         }
@@ -351,7 +354,7 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierRemoval& removal,
-                                       InstallTransaction& run) {
+                                        InstallTransaction& run) {
     const RegistryChangeRecorder recorder(run.RegistryJournal());
     // While the entry still names the earlier uninstaller, which its record answers to.
     GiveBackEarlierFileType(removal);
@@ -394,9 +397,11 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierR
         const std::optional<FileType> type =
             ProjectFileType(State, State.DestFolder, Arguments.Scope());
         if (!type || !FileExists(type->program))
-            ShowMessageBox(text("message.type_no_program", {{"type", State.Format}}), MessageKind::Warning);
+            ShowMessageBox(text("message.type_no_program", {{"type", State.Format}}),
+                           MessageKind::Warning);
         else if (!entryWritten)
-            ShowMessageBox(text("message.type_no_entry", {{"type", State.Format}}), MessageKind::Warning);
+            ShowMessageBox(text("message.type_no_entry", {{"type", State.Format}}),
+                           MessageKind::Warning);
         else
             RegisterFileType(*type, State.GUID);
     }

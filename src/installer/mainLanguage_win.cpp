@@ -21,13 +21,15 @@ namespace sections = package_sections;
 std::vector<std::string> PreferredUiLanguages() {
     ULONG count = 0;
     ULONG size = 0;
-    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return {};
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0)
+        return {};
     std::wstring names(size, L'\0');
     if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) return {};
     std::vector<std::string> languages;
     for (size_t start = 0; start < names.size() && names[start] != L'\0';) {
         const size_t end = names.find(L'\0', start);
-        if (const std::optional<std::string> name = TryNarrow(std::wstring_view(names).substr(start, end - start)))
+        if (const std::optional<std::string> name =
+                TryNarrow(std::wstring_view(names).substr(start, end - start)))
             languages.push_back(*name);
         start = end + 1;
     }
@@ -51,10 +53,12 @@ void TFormInstall::ChooseProjectLanguage(std::optional<uint16_t> recorded) {
         } catch (const LanguageFileError&) {
         }
     }
-    const std::vector<std::string_view> lists = NamedValues(State.NamedLines, named_keys::kLanguages);
+    const std::vector<std::string_view> lists =
+        NamedValues(State.NamedLines, named_keys::kLanguages);
     const std::vector<const Language*> carried =
         languages_->Carried(lists.empty() ? std::nullopt : std::optional(lists.back()));
-    const LanguageChoice choice = ChooseLanguage(carried, {Arguments.language, recorded, PreferredUiLanguages()});
+    const LanguageChoice choice =
+        ChooseLanguage(carried, {Arguments.language, recorded, PreferredUiLanguages()});
     if (choice.warning) AppendToLog(Arguments.logFile, MessageKind::Warning, *choice.warning);
     AppendToLog(Arguments.logFile, MessageKind::Information, LanguageLogLine(choice));
     language_ = choice.language;
@@ -75,15 +79,16 @@ void TFormInstall::ShowLanguage() {
     RadioButton2.SetText(text("license.decline"));
     CheckExecute.SetText(text("final.execute"));
     CheckRestart.SetText(text("final.restart"));
-    SetMessageBoxLook({text("box.information"), text("box.warning"), text("box.error"), text("box.confirm"),
-                       shown_->rightToLeft});
+    SetMessageBoxLook({text("box.information"), text("box.warning"), text("box.error"),
+                       text("box.confirm"), shown_->rightToLeft});
     // Once, at start: the texts are composed afterwards, in this face and direction.
     const std::wstring face = Wide(shown_->font);
     if (!face.empty()) SetFontFace(face);
     if (shown_->rightToLeft) LayOutRightToLeft();
-    for (RichEdit* box : {&RichEdit1, &RichEditFolder, &RichEditDestination, &RichEditMenu1, &RichEditLicense1,
-                          &RichEditLicense0, &RichEditReadyMenu, &RichEditReady1, &RichEditReady,
-                          &RichEditInstallMenu, &RichEditInstall1, &RichEditFinal, &RichEditUninstall}) {
+    for (RichEdit* box :
+         {&RichEdit1, &RichEditFolder, &RichEditDestination, &RichEditMenu1, &RichEditLicense1,
+          &RichEditLicense0, &RichEditReadyMenu, &RichEditReady1, &RichEditReady,
+          &RichEditInstallMenu, &RichEditInstall1, &RichEditFinal, &RichEditUninstall}) {
         if (!face.empty()) box->SetFace(face);
         if (shown_->rightToLeft) box->SetRightToLeft();
     }

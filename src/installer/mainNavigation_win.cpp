@@ -23,9 +23,9 @@ const char* NextCaptionKey(bool readyPage, bool finalPage) {
 
 TFormInstall::Page TFormInstall::CurrentPage() const {
     if (PanelUninstall.Visible()) return Page::Uninstall;
-    const std::pair<const Panel*, Page> pages[] = {{&Panel1, Page::Welcome},   {&Panel2, Page::Destination},
-                                                   {&Panel3, Page::License},   {&Panel4, Page::Ready},
-                                                   {&Panel5, Page::Installing}, {&Panel6, Page::Final}};
+    const std::pair<const Panel*, Page> pages[] = {
+        {&Panel1, Page::Welcome}, {&Panel2, Page::Destination}, {&Panel3, Page::License},
+        {&Panel4, Page::Ready},   {&Panel5, Page::Installing},  {&Panel6, Page::Final}};
     for (auto [panel, page] : pages)
         if (panel->Visible()) return page;
     return Page::Welcome;
@@ -51,10 +51,13 @@ void TFormInstall::FocusPage(Page page) {
 }
 
 bool TFormInstall::ConfirmExit() const {
-    return ShowMessageBox(Text()("message.exit"), MessageKind::Information, MessageButtons::YesNo) == MessageResult::Yes;
+    return ShowMessageBox(Text()("message.exit"), MessageKind::Information,
+                          MessageButtons::YesNo) == MessageResult::Yes;
 }
 
-void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
+void TFormInstall::EndProgram() {
+    FormCreating->ButCloseClick();
+}
 
 bool TFormInstall::AwaitIntegrityCheck() {
     if (Arguments.silent || integrity_.Done()) return true;
@@ -91,13 +94,13 @@ namespace {
 
 // Marks a run for its whole length, also when it stops on an error.
 class RunningScope {
-public:
+  public:
     explicit RunningScope(bool& running) : running_(running) { running_ = true; }
     ~RunningScope() { running_ = false; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
-private:
+  private:
     bool& running_;
 };
 

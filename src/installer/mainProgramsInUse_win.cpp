@@ -70,9 +70,8 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
     auto startAgain = [&](const RunningProgram& program) {
         return canStartAsUser && MayStartAgain(program, StartedBy, folder);
     };
-    const std::vector<RunningProgram> closed =
-        ClosePrograms(inUse, *restartManager_, startAgain, kClosePatience,
-                      [] { Delay(kClosePause); });
+    const std::vector<RunningProgram> closed = ClosePrograms(
+        inUse, *restartManager_, startAgain, kClosePatience, [] { Delay(kClosePause); });
     if (Arguments.silent)
         ShowMessageBox(listed + "\r\nThey were asked to close; " + std::to_string(closed.size()) +
                            " of " + std::to_string(inUse.programs.size()) + " did.",

@@ -57,7 +57,8 @@ void WriteScriptCopy(const std::string& script, const std::string& path) {
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!file.Valid()) {
         if (GetLastError() != ERROR_FILE_EXISTS) return;
-        file = FileHandle(OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+        file = FileHandle(
+            OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
         BY_HANDLE_FILE_INFORMATION info{};
         if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info) ||
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
@@ -105,7 +106,8 @@ void TFormInstall::FormCreate() {
 std::vector<std::string> TFormInstall::ReadScriptCopy() {
     std::string name;
     ExtractSection(sections::kScriptFileName, name);
-    const std::string copyPath = TemporaryFolder() + (IsPlainFileName(name) ? name : kFallbackScriptName);
+    const std::string copyPath =
+        TemporaryFolder() + (IsPlainFileName(name) ? name : kFallbackScriptName);
     std::string script;
     // Without a script there is nothing to read; an older copy of the same name must not
     // stand in for it.
@@ -115,14 +117,16 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
             EndIfDamaged();
             return {};
         }
-        throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
+        throw PlatformError("Cannot open file \"" + copyPath +
+                            "\". This setup carries no project script.");
     }
     ChangeCurrentFolder(ExecutableFolder());
     WriteScriptCopy(script, copyPath);
     return ReadScriptLines(script, copyPath);
 }
 
-void TFormInstall::LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets) {
+void TFormInstall::LoadPicture(char number, const std::string& extension,
+                               std::initializer_list<Image*> targets) {
     const std::string_view prefix = ImageSectionPrefix(extension);
     if (prefix.empty()) return;
     const std::string section = std::string(prefix) + number;
@@ -144,7 +148,8 @@ std::vector<std::string> TFormInstall::ReadProject(ScriptReader reader) {
 }
 
 void TFormInstall::ShowProductInCaption(const std::string& key) {
-    const std::string caption = Text()(key, {{"product", State.Product}, {"version", State.Version}});
+    const std::string caption =
+        Text()(key, {{"product", State.Product}, {"version", State.Version}});
     SetCaption(caption);
     App().SetTitle(caption);
 }
@@ -155,7 +160,8 @@ void TFormInstall::PrepareInstaller() {
     FindEarlierInstallation();
     ChooseProjectLanguage(earlier_ ? earlier_->language : std::nullopt);
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
-    LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
+    LoadPicture('1', State.SmallImageExt,
+                {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
     ShowProductInCaption("caption.setup");
     ComposeInstallerTexts();
     prepared_ = true;
@@ -233,7 +239,8 @@ void TFormInstall::ComposeInstallerTexts() {
         RichEditLicense0.Append(State.LicenseText + kLineBreak);
     } catch (const std::exception&) {
     }
-    ComposeHeading(RichEditReadyMenu, text("ready.title"), text("ready.line", {{"product", product}}) + kLineBreak);
+    ComposeHeading(RichEditReadyMenu, text("ready.title"),
+                   text("ready.line", {{"product", product}}) + kLineBreak);
     ComposeBodyIntro(RichEditReady1, text("ready.click_install") + kLineBreak);
 
     PlaceOnCurrentDrive(CurrentFolder(), State, SystemDriveRoot());
@@ -283,8 +290,8 @@ void TFormInstall::ComposeUninstallerTexts() {
     RichEditUninstall.SetAlignment(Alignment::Left);
     RichEditUninstall.SetIndent(11);
     RichEditUninstall.SetOffset(-9);
-    RichEditUninstall.Append(text("uninstall.intro", {{"product", product}, {"version", State.Version}}) +
-                             kLineBreak);
+    RichEditUninstall.Append(
+        text("uninstall.intro", {{"product", product}, {"version", State.Version}}) + kLineBreak);
     RichEditUninstall.Append(kLineBreak);
     RichEditUninstall.Append(text("uninstall.close_others") + kLineBreak);
     RichEditUninstall.Append(kLineBreak);
@@ -301,7 +308,8 @@ void TFormInstall::ShowReadySummary() {
     RichEditReady.Clear();
     const Texts text = Text();
     std::string summary = ReadySummary(State, EditFolder.Text(), Arguments.scope, text);
-    if (earlier_) summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version, text);
+    if (earlier_)
+        summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version, text);
     if (besides_) summary += "\r\n" + SideBySideLine(*besides_, text);
     RichEditReady.Append(summary);
 }

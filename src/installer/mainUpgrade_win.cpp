@@ -100,8 +100,8 @@ bool TFormInstall::RefusesDowngrade() {
                            " without \"/ALLOWDOWNGRADE\"; nothing was changed.",
                        MessageKind::Error);
     } else if (ShowMessageBox(Text()("message.newer", {{"installed", earlier_->version},
-                                                        {"product", State.Product},
-                                                        {"version", State.Version}}),
+                                                       {"product", State.Product},
+                                                       {"version", State.Version}}),
                               MessageKind::Question,
                               MessageButtons::YesNoDefaultNo) == MessageResult::Yes) {
         return false;
@@ -110,9 +110,11 @@ bool TFormInstall::RefusesDowngrade() {
     return true;
 }
 
-std::string TFormInstall::SideBySideLine(const EarlierInstallation& other, const Texts& texts) const {
-    return texts(other.scope == InstallScope::AllUsers ? "ready.also_all_users" : "ready.also_current_user",
-                 {{"product", State.Product}, {"installed", other.version}, {"folder", other.folder}});
+std::string TFormInstall::SideBySideLine(const EarlierInstallation& other,
+                                         const Texts& texts) const {
+    return texts(
+        other.scope == InstallScope::AllUsers ? "ready.also_all_users" : "ready.also_current_user",
+        {{"product", State.Product}, {"installed", other.version}, {"folder", other.folder}});
 }
 
 EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,
@@ -138,21 +140,24 @@ EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,
         std::vector<std::string> shared = SystemProgramFolders();
         shared.push_back(UserProgramsFolder());
         shared.push_back(TemporaryFolder());
-        if (!IsSharedFolder(LongPathOf(earlier_->folder), shared)) removal.folder = earlier_->folder;
+        if (!IsSharedFolder(LongPathOf(earlier_->folder), shared))
+            removal.folder = earlier_->folder;
     }
     // A link the new version makes again is replaced by it; one of the same name that
     // starts something else is not the earlier version's.
     const std::vector<Link> newLinks = LinksOf(State, folder);
     for (const Link& link : LinksOf(project.state, earlier_->folder))
-        if (std::none_of(newLinks.begin(), newLinks.end(),
-                         [&](const Link& made) { return EqualIgnoringCase(made.path, link.path); }) &&
+        if (std::none_of(
+                newLinks.begin(), newLinks.end(),
+                [&](const Link& made) { return EqualIgnoringCase(made.path, link.path); }) &&
             LinkStarts(link.path, link.target))
             removal.links.push_back(link.path);
     const std::optional<FileType> earlierType =
         ProjectFileType(project.state, earlier_->folder, earlier_->scope);
     const std::optional<FileType> newType = ProjectFileType(State, folder, Arguments.Scope());
-    if (earlierType && (!newType || !EqualIgnoringCase(newType->extension, earlierType->extension) ||
-                        !EqualIgnoringCase(newType->program, earlierType->program)))
+    if (earlierType &&
+        (!newType || !EqualIgnoringCase(newType->extension, earlierType->extension) ||
+         !EqualIgnoringCase(newType->program, earlierType->program)))
         removal.fileType = earlierType;
     return removal;
 }
@@ -164,7 +169,8 @@ void TFormInstall::RemoveEarlierFiles(const EarlierRemoval& removal, InstallTran
 
 void TFormInstall::GiveBackEarlierFileType(EarlierRemoval& removal) {
     if (!removal.fileType) return;
-    FileTypeGivenBack given = GiveBackFileType(*removal.fileType, State.GUID, earlier_->uninstaller);
+    FileTypeGivenBack given =
+        GiveBackFileType(*removal.fileType, State.GUID, earlier_->uninstaller);
     if (!given.whole)
         throw PlatformError("The file type \"" + removal.fileType->extension +
                             "\" of the installed version could not be given back as it was.");

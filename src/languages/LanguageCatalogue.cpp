@@ -13,7 +13,9 @@ namespace {
 
 constexpr char kFileEnd = '\f';
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string DecodedTable() {
     const std::string_view packed = CompressedLanguageTable();
@@ -22,7 +24,8 @@ std::string DecodedTable() {
     if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > (16u << 20))
         throw std::runtime_error("The program's language table is damaged.");
     std::string table(static_cast<size_t>(size), '\0');
-    const size_t written = ZSTD_decompress(table.data(), table.size(), packed.data(), packed.size());
+    const size_t written =
+        ZSTD_decompress(table.data(), table.size(), packed.data(), packed.size());
     if (ZSTD_isError(written) || written != table.size())
         throw std::runtime_error("The program's language table is damaged.");
     return table;
@@ -61,7 +64,8 @@ std::vector<std::string_view> SplitLanguageTable(std::string_view table) {
 LanguageCatalogue LanguageCatalogue::BuiltIn() {
     const std::string table = DecodedTable();
     LanguageCatalogue catalogue;
-    for (std::string_view file : SplitLanguageTable(table)) catalogue.languages_.push_back(ParseLanguage(file));
+    for (std::string_view file : SplitLanguageTable(table))
+        catalogue.languages_.push_back(ParseLanguage(file));
     if (catalogue.languages_.empty() || catalogue.languages_.front().tag != "en")
         throw std::runtime_error("The program's language table is damaged.");
     return catalogue;
@@ -77,15 +81,18 @@ void LanguageCatalogue::Add(Language language) {
     languages_.push_back(std::move(language));
 }
 
-std::optional<std::string> UnknownLanguageRefusal(const LanguageCatalogue& catalogue, std::string_view list) {
+std::optional<std::string> UnknownLanguageRefusal(const LanguageCatalogue& catalogue,
+                                                  std::string_view list) {
     for (std::string_view tag : TagsOf(list))
         if (!catalogue.Find(tag))
-            return "the line \"Languages=" + std::string(list) + "\" names the language \"" + std::string(tag) +
+            return "the line \"Languages=" + std::string(list) + "\" names the language \"" +
+                   std::string(tag) +
                    "\", which is neither built in nor given by a \"LanguageFile=\" line";
     return std::nullopt;
 }
 
-std::vector<const Language*> LanguageCatalogue::Carried(std::optional<std::string_view> list) const {
+std::vector<const Language*> LanguageCatalogue::Carried(
+    std::optional<std::string_view> list) const {
     std::vector<const Language*> carried;
     for (std::string_view tag : TagsOf(list.value_or(""))) {
         const Language* language = Find(tag);

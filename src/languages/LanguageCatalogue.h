@@ -32,7 +32,8 @@ class LanguageCatalogue {
 
 // Why the list of a "Languages=" line cannot be carried: a tag in it that `catalogue` does
 // not hold. Nothing when every tag is there.
-std::optional<std::string> UnknownLanguageRefusal(const LanguageCatalogue& catalogue, std::string_view list);
+std::optional<std::string> UnknownLanguageRefusal(const LanguageCatalogue& catalogue,
+                                                  std::string_view list);
 
 // The language files a built-in table holds, in its order.
 std::vector<std::string_view> SplitLanguageTable(std::string_view table);

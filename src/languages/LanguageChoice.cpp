@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint16_t kChinese = 0x04;
 
-uint16_t PrimaryOf(uint16_t langId) { return langId & 0x3FF; }
+uint16_t PrimaryOf(uint16_t langId) {
+    return langId & 0x3FF;
+}
 
 // Simplified and Traditional Chinese share a primary language but never stand in for each
 // other: Taiwan, Hong Kong and Macao write the traditional script.
@@ -19,7 +21,9 @@ bool IsTraditionalChinese(uint16_t langId) {
     return sub == 0x01 || sub == 0x03 || sub == 0x05;
 }
 
-std::string_view PrimaryTag(std::string_view tag) { return tag.substr(0, tag.find('-')); }
+std::string_view PrimaryTag(std::string_view tag) {
+    return tag.substr(0, tag.find('-'));
+}
 
 bool SameTagPart(std::string_view tag, std::string_view part) {
     // Case differs between spellings ("zh-hant", "ZH-TW"): compare without it.
@@ -71,7 +75,8 @@ std::optional<uint16_t> DecimalLangId(std::string_view text) {
 
 }  // namespace
 
-LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried, const LanguageRequest& request) {
+LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried,
+                              const LanguageRequest& request) {
     LanguageChoice choice;
     if (request.switchValue) {
         const std::string& value = *request.switchValue;
@@ -82,7 +87,8 @@ LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried, const
             return choice;
         }
         choice.warning = "The language \"" + value +
-                         "\" given with /LANG= is none this setup carries; the language is chosen as without it.";
+                         "\" given with /LANG= is none this setup carries; the language is chosen "
+                         "as without it.";
     }
     if (request.recorded) {
         if ((choice.language = ByLangId(carried, *request.recorded))) {
@@ -104,10 +110,17 @@ LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried, const
 std::string LanguageLogLine(const LanguageChoice& choice) {
     const char* from = "the project's default";
     switch (choice.source) {
-        case LanguageSource::Switch: from = "from the switch /LANG="; break;
-        case LanguageSource::EarlierInstallation: from = "from the earlier installation"; break;
-        case LanguageSource::DisplayLanguage: from = "from the Windows display language"; break;
-        case LanguageSource::Default: break;
+        case LanguageSource::Switch:
+            from = "from the switch /LANG=";
+            break;
+        case LanguageSource::EarlierInstallation:
+            from = "from the earlier installation";
+            break;
+        case LanguageSource::DisplayLanguage:
+            from = "from the Windows display language";
+            break;
+        case LanguageSource::Default:
+            break;
     }
     return "Language: " + choice.language->tag + " (" + from + ")";
 }

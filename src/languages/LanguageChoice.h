@@ -28,7 +28,8 @@ struct LanguageRequest {
 };
 
 // `carried` holds the languages the setup carries, its default first; it is not empty.
-LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried, const LanguageRequest& request);
+LanguageChoice ChooseLanguage(const std::vector<const Language*>& carried,
+                              const LanguageRequest& request);
 
 // The log's line: "Language: de (from the Windows display language)".
 std::string LanguageLogLine(const LanguageChoice& choice);

@@ -49,9 +49,12 @@ void TakeHeader(Language& language, std::string_view name, std::string_view valu
         language.tag = value;
     } else if (name == "langid") {
         unsigned number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size() || number == 0 || number > 0xFFFF)
-            throw LanguageFileError(line, key, "\"" + std::string(value) + "\" is no LANGID in decimal");
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size() || number == 0 ||
+            number > 0xFFFF)
+            throw LanguageFileError(line, key,
+                                    "\"" + std::string(value) + "\" is no LANGID in decimal");
         language.langId = static_cast<uint16_t>(number);
     } else if (name == "name") {
         language.name = value;
@@ -106,20 +109,23 @@ Language ParseLanguage(std::string_view file) {
             continue;
         }
         if (!std::all_of(key.begin(), key.end(), IsKeyCharacter))
-            throw LanguageFileError(line, std::string(key),
-                                    "a key holds only lowercase ASCII letters, digits, \".\" and \"_\"");
-        language.texts.push_back({std::string(key), Unescaped(value, line, std::string(key)), line});
+            throw LanguageFileError(
+                line, std::string(key),
+                "a key holds only lowercase ASCII letters, digits, \".\" and \"_\"");
+        language.texts.push_back(
+            {std::string(key), Unescaped(value, line, std::string(key)), line});
     }
-    for (const auto& [name, given] : {std::pair{"@tag", !language.tag.empty()},
-                                      std::pair{"@langid", language.langId != 0},
-                                      std::pair{"@name", !language.name.empty()}})
+    for (const auto& [name, given] :
+         {std::pair{"@tag", !language.tag.empty()}, std::pair{"@langid", language.langId != 0},
+          std::pair{"@name", !language.name.empty()}})
         if (!given) throw LanguageFileError(0, name, "the header is missing");
     return language;
 }
 
 std::vector<std::string> PlaceholdersOf(std::string_view text) {
     std::vector<std::string> names;
-    for (size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+    for (size_t open = text.find('{'); open != std::string_view::npos;
+         open = text.find('{', open + 1)) {
         const size_t close = text.find_first_of("{}", open + 1);
         if (close == std::string_view::npos || text[close] != '}') continue;
         names.emplace_back(text.substr(open + 1, close - open - 1));
@@ -128,7 +134,8 @@ std::vector<std::string> PlaceholdersOf(std::string_view text) {
     return names;
 }
 
-std::vector<LanguageProblem> CheckAgainstEnglish(const Language& language, const Language& english) {
+std::vector<LanguageProblem> CheckAgainstEnglish(const Language& language,
+                                                 const Language& english) {
     std::vector<LanguageProblem> problems;
     for (const LanguageText& reference : english.texts) {
         const LanguageText* text = language.Find(reference.key);
@@ -136,14 +143,17 @@ std::vector<LanguageProblem> CheckAgainstEnglish(const Language& language, const
             problems.push_back({0, reference.key, "the key is missing"});
         } else if (PlaceholdersOf(text->text) != PlaceholdersOf(reference.text)) {
             std::string expected;
-            for (const std::string& name : PlaceholdersOf(reference.text)) expected += " {" + name + "}";
+            for (const std::string& name : PlaceholdersOf(reference.text))
+                expected += " {" + name + "}";
             problems.push_back({text->line, text->key,
                                 "the placeholders differ from English (" +
-                                    (expected.empty() ? std::string("none") : expected.substr(1)) + ")"});
+                                    (expected.empty() ? std::string("none") : expected.substr(1)) +
+                                    ")"});
         }
     }
     for (const LanguageText& text : language.texts)
-        if (!english.Find(text.key)) problems.push_back({text.line, text.key, "English has no such key"});
+        if (!english.Find(text.key))
+            problems.push_back({text.line, text.key, "English has no such key"});
     return problems;
 }
 

@@ -19,10 +19,10 @@ struct LanguageText {
 };
 
 struct Language {
-    std::string tag;   // "de", "pt-BR", "zh-Hant"
+    std::string tag;      // "de", "pt-BR", "zh-Hant"
     uint16_t langId = 0;  // the LANGID Windows gives it, such as 1031
-    std::string name;  // in the language itself
-    std::string font;  // the dialog font it asks for; empty: the program's own
+    std::string name;     // in the language itself
+    std::string font;     // the dialog font it asks for; empty: the program's own
     bool rightToLeft = false;
     std::vector<LanguageText> texts;  // in the file's order
 

@@ -7,7 +7,7 @@ namespace kolvane {
 
 namespace {
 
-constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";  // U+2068
+constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
 constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
 
 }  // namespace
@@ -20,8 +20,9 @@ std::string FillPlaceholders(std::string_view text, TextValues values, bool isol
         result.append(text.substr(at, open - at));
         at = open + 1;
         const size_t close = text.find('}', open);
-        const std::string_view name =
-            close == std::string_view::npos ? std::string_view() : text.substr(open + 1, close - open - 1);
+        const std::string_view name = close == std::string_view::npos
+                                          ? std::string_view()
+                                          : text.substr(open + 1, close - open - 1);
         const auto value = std::find_if(values.begin(), values.end(),
                                         [name](const auto& pair) { return pair.first == name; });
         if (name.empty() || value == values.end()) {

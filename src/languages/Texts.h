@@ -15,7 +15,8 @@ using TextValues = std::initializer_list<std::pair<std::string_view, std::string
 class Texts {
   public:
     // Both must outlive the texts.
-    Texts(const Language& language, const Language& english) : language_(&language), english_(&english) {}
+    Texts(const Language& language, const Language& english)
+        : language_(&language), english_(&english) {}
 
     // The text of `key` with each "{name}" of `values` filled in. In a right-to-left
     // language each value is isolated (U+2068 ... U+2069), so that a path, a version or a

@@ -61,9 +61,11 @@ void MirrorLayout(HWND window) {
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bounds), 2);
         children.emplace_back(child, bounds);
     }
-    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+    SetWindowLongPtrW(window, GWL_EXSTYLE,
+                      GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
     for (const auto& [child, bounds] : children) {
-        SetWindowPos(child, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(child, nullptr, bounds.left, bounds.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         const Control* control = Control::FromHandle(child);
         if (!control || control->MirrorsWithLayout()) MirrorLayout(child);
     }
@@ -88,10 +90,10 @@ void Form::Create(const FormLayout& layout) {
     AdjustWindowRectEx(&frame, kFixedStyle, FALSE, kFixedExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_ = CreateWindowExW(
-        kFixedExStyle, layout.windowClass, Wide(layout.caption).c_str(), kFixedStyle,
-        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    handle_ = CreateWindowExW(kFixedExStyle, layout.windowClass, Wide(layout.caption).c_str(),
+                              kFixedStyle, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                              (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     SetPropW(handle_, kFormProperty, this);
     const UINT dpi = WindowDpi(handle_);
     if (dpi != kDesignDpi) {
@@ -103,7 +105,8 @@ void Form::Create(const FormLayout& layout) {
     font_ = FormFont(dpi, face_);
     // Focus rectangles and access keys show from the start: a keyboard user must see where
     // the focus is before pressing a key.
-    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
     App().FormCreated(*this);
     CreateControls();
     RunHandler([this] { FormCreate(); });
@@ -125,7 +128,8 @@ void Form::SetFontFace(std::wstring face) {
 void Form::LayOutRightToLeft() {
     if (GetWindowLongPtrW(handle_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) return;
     MirrorLayout(handle_);
-    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Form::Show() {
@@ -166,7 +170,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (focused && IsChild(handle_, focused)) focus_ = focused;
                 break;
             }
-            const bool kept = focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_);
+            const bool kept =
+                focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_);
             const HWND target = kept ? focus_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
             if (!target) break;
             SetFocus(target);

@@ -18,7 +18,7 @@ struct FormLayout {
 };
 
 class Form {
-public:
+  public:
     Form() = default;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -43,7 +43,7 @@ public:
 
     static Form* FromHandle(HWND handle);
 
-protected:
+  protected:
     virtual void CreateControls() = 0;
     virtual void FormCreate() {}
     // Runs when the window is asked to close; the form is hidden afterwards, and closing
@@ -55,15 +55,15 @@ protected:
 
     HFONT Font() const { return font_; }
 
-private:
+  private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
-    std::wstring face_;  // empty: the form's own
+    std::wstring face_;     // empty: the form's own
     HWND focus_ = nullptr;  // the control that had the focus when the form lost it
-    int clientWidth_ = 0;  // at 96 DPI
+    int clientWidth_ = 0;   // at 96 DPI
     int clientHeight_ = 0;
 };
 

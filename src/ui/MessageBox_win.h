@@ -28,7 +28,8 @@ void SetMessageBoxLook(MessageBoxLook look);
 
 // From now on every box goes to `sink` instead of the screen, which answers it: for a
 // run with no one at the keyboard.
-using MessageSink = std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
+using MessageSink =
+    std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
 void RedirectMessageBoxes(MessageSink sink);
 bool RedirectingMessageBoxes();
 

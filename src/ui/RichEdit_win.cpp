@@ -38,8 +38,8 @@ namespace {
 LRESULT CALLBACK ReadOnlyKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR) {
     if (message == WM_GETDLGCODE)
-        return (DefSubclassProc(window, message, wParam, lParam) |
-                DLGC_WANTARROWS) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return (DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS) &
+               ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 

@@ -15,7 +15,7 @@ namespace kolvane {
 enum class Alignment { Left, Centre };
 
 class RichEdit : public Control {
-public:
+  public:
     // `framed` boxes get a sunken edge and a vertical scroll bar; the others blend into
     // their page. Every box is read-only.
     void Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed = false);

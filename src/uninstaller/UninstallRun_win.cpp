@@ -33,16 +33,20 @@ std::string RestartFinishesText(const std::vector<std::string>& queued, const Te
 }
 
 std::string FilesStayedText(int stayed, const Texts& text) {
-    return text(stayed == 1 ? "uninstall.stayed_one" : "uninstall.stayed_many", {{"count", std::to_string(stayed)}});
+    return text(stayed == 1 ? "uninstall.stayed_one" : "uninstall.stayed_many",
+                {{"count", std::to_string(stayed)}});
 }
 
 }  // namespace
 
 void TFormInstall::RunUninstallation() {
-    for (Panel* page : {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6}) page->SetVisible(false);
+    for (Panel* page : {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6})
+        page->SetVisible(false);
     const Texts text = Text();
     const std::string question = text("uninstall.confirm", {{"product", State.Product}});
-    if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) != MessageResult::Ok) return;
+    if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) !=
+        MessageResult::Ok)
+        return;
     // The installing page says it while the check of a large uninstaller still runs.
     Panel5.SetVisible(true);
     Panel5.BringToFront();
@@ -63,14 +67,16 @@ void TFormInstall::RunUninstallation() {
     // The file type goes too, while its program is still there to tell it by.
     if (const std::optional<FileType> type = ProjectFileType(State, folder, Arguments.Scope());
         type && !RemoveFileType(*type, State.GUID, ExecutablePath())) {
-        ShowMessageBox(text("uninstall.type_kept", {{"type", State.Format}, {"product", State.Product}}),
-                       MessageKind::Warning);
+        ShowMessageBox(
+            text("uninstall.type_kept", {{"type", State.Format}, {"product", State.Product}}),
+            MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
     }
     const ListBox& files = FormCreating->ListBox1;
     std::vector<std::string> listed;
     for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Item(i));
-    CloseProgramsUsing(listed, folder, text("message.programs_delete", {{"product", State.Product}}));
+    CloseProgramsUsing(listed, folder,
+                       text("message.programs_delete", {{"product", State.Product}}));
     // The queue for the next start is the machine's: an uninstall for the current user alone
     // leaves it alone, and so does one whose folder others may change by now.
     const std::optional<std::string> queueRefusal =
@@ -101,7 +107,8 @@ void TFormInstall::RunUninstallation() {
     Delay(kPauseAfterDeleting);
     if (stayed > 0) {
         if (queueRefusal)
-            ShowMessageBox(text("uninstall.no_queue", {{"reason", *queueRefusal}}), MessageKind::Warning);
+            ShowMessageBox(text("uninstall.no_queue", {{"reason", *queueRefusal}}),
+                           MessageKind::Warning);
         // The entry and this uninstaller stay, so that a second run can finish the work.
         ShowMessageBox(FilesStayedText(stayed, text), MessageKind::Plain);
         failure_ = exit_codes::kFilesLeft;
@@ -113,7 +120,8 @@ void TFormInstall::RunUninstallation() {
     const std::string self = ExecutablePath();
     if (!RemoveUninstallEntry(Arguments.Scope(), State.GUID, self) &&
         HoldsUninstallEntry(Arguments.Scope(), State.GUID, self)) {
-        ShowMessageBox(text("uninstall.entry_kept", {{"product", State.Product}}), MessageKind::Error);
+        ShowMessageBox(text("uninstall.entry_kept", {{"product", State.Product}}),
+                       MessageKind::Error);
         failure_ = exit_codes::kRegistryFailure;
         Close();
         return;

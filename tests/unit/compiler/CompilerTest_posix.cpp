@@ -257,7 +257,8 @@ TEST_F(Compiler, ProjectLanguagesAndLicensesTravelInSectionsOfTheirOwn) {
     dutch.replace(dutch.find("@tag=en"), 7, "@tag=nl");
     Put("project/files/nl.lang", dutch);
     Put("project/files/voorwaarden.txt", "voorwaarden");
-    script.namedLines = {"Languages=nl,en", "LanguageFile=files\\nl.lang", "License.nl=files\\voorwaarden.txt"};
+    script.namedLines = {"Languages=nl,en", "LanguageFile=files\\nl.lang",
+                         "License.nl=files\\voorwaarden.txt"};
     const std::vector<e2e::PackagedSection> sections = e2e::ReadPackage(ReadAll(Compile()));
     const auto payloadOf = [&](std::string_view name) {
         for (const auto& section : sections)
@@ -324,7 +325,8 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
          "would replace a file that the setup is made of"},
         {"language file no UTF-8",
          [](Compiler& t) {
-             t.Put("project/files/nl.lang", "@tag=nl\n@langid=1043\n@name=Nederlands\nbutton.next=Volgende \xBB\n");
+             t.Put("project/files/nl.lang",
+                   "@tag=nl\n@langid=1043\n@name=Nederlands\nbutton.next=Volgende \xBB\n");
              t.script.namedLines = {"LanguageFile=files\\nl.lang"};
          },
          "the language file \"files\\nl.lang\": line 4: the line is no UTF-8"},
@@ -343,7 +345,8 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
              t.script.namedLines = {"LanguageFile=files\\nl.lang"};
          },
          "key \"destination.question\": the placeholders differ from English ({product})"},
-        {"missing language file", [](Compiler& t) { t.script.namedLines = {"LanguageFile=files\\gone.lang"}; },
+        {"missing language file",
+         [](Compiler& t) { t.script.namedLines = {"LanguageFile=files\\gone.lang"}; },
          "the language file \"files\\gone.lang\": cannot open"},
         {"language neither built in nor given",
          [](Compiler& t) { t.script.namedLines = {"Languages=en,xx"}; },

@@ -1,6 +1,6 @@
-#include "languages/LanguageChoice.h"
-
 #include <gtest/gtest.h>
+
+#include "languages/LanguageChoice.h"
 
 namespace kolvane {
 namespace {
@@ -26,30 +26,79 @@ TEST(LanguageChoice, FirstMatchWins) {
         LanguageSource source;
     };
     const Case cases[] = {
-        {"region of a carried language", all, {{}, {}, {"de-AT"}}, &kDe, LanguageSource::DisplayLanguage},
-        {"another region of the only Portuguese", {&kEn, &kPtBr}, {{}, {}, {"pt-PT"}}, &kPtBr,
+        {"region of a carried language",
+         all,
+         {{}, {}, {"de-AT"}},
+         &kDe,
          LanguageSource::DisplayLanguage},
-        {"Traditional never stands in for Simplified", {&kEn, &kZhHans}, {{}, {}, {"zh-TW"}}, &kEn,
+        {"another region of the only Portuguese",
+         {&kEn, &kPtBr},
+         {{}, {}, {"pt-PT"}},
+         &kPtBr,
+         LanguageSource::DisplayLanguage},
+        {"Traditional never stands in for Simplified",
+         {&kEn, &kZhHans},
+         {{}, {}, {"zh-TW"}},
+         &kEn,
          LanguageSource::Default},
-        {"Simplified never stands in for Traditional", {&kEn, &kZhHant}, {{}, {}, {"zh-CN"}}, &kEn,
+        {"Simplified never stands in for Traditional",
+         {&kEn, &kZhHant},
+         {{}, {}, {"zh-CN"}},
+         &kEn,
          LanguageSource::Default},
-        {"Hong Kong writes Traditional", all, {{}, {}, {"zh-HK"}}, &kZhHant, LanguageSource::DisplayLanguage},
+        {"Hong Kong writes Traditional",
+         all,
+         {{}, {}, {"zh-HK"}},
+         &kZhHant,
+         LanguageSource::DisplayLanguage},
         {"script subtag", all, {{}, {}, {"zh-Hans-SG"}}, &kZhHans, LanguageSource::DisplayLanguage},
-        {"first preferred that is carried", {&kEn, &kDe}, {{}, {}, {"fr-CA", "de-DE"}}, &kDe,
+        {"first preferred that is carried",
+         {&kEn, &kDe},
+         {{}, {}, {"fr-CA", "de-DE"}},
+         &kDe,
          LanguageSource::DisplayLanguage},
-        {"preferred order beats the list's", all, {{}, {}, {"fr-CA", "de-DE"}}, &kFr,
+        {"preferred order beats the list's",
+         all,
+         {{}, {}, {"fr-CA", "de-DE"}},
+         &kFr,
          LanguageSource::DisplayLanguage},
-        {"switch beats the recorded language", all, {"fr", 1031, {"ja-JP"}}, &kFr, LanguageSource::Switch},
+        {"switch beats the recorded language",
+         all,
+         {"fr", 1031, {"ja-JP"}},
+         &kFr,
+         LanguageSource::Switch},
         {"switch by decimal LANGID", all, {"1041", {}, {}}, &kJa, LanguageSource::Switch},
         {"switch in other case", all, {"PT-br", {}, {}}, &kPtBr, LanguageSource::Switch},
-        {"switch of Traditional Chinese", all, {"zh-Hant", {}, {"zh-CN"}}, &kZhHant, LanguageSource::Switch},
-        {"recorded beats the display language", all, {{}, 1031, {"ja-JP"}}, &kDe,
+        {"switch of Traditional Chinese",
+         all,
+         {"zh-Hant", {}, {"zh-CN"}},
+         &kZhHant,
+         LanguageSource::Switch},
+        {"recorded beats the display language",
+         all,
+         {{}, 1031, {"ja-JP"}},
+         &kDe,
          LanguageSource::EarlierInstallation},
-        {"recorded by its primary language", all, {{}, 3079 /* de-AT */, {}}, &kDe,
+        {"recorded by its primary language",
+         all,
+         {{}, 3079 /* de-AT */, {}},
+         &kDe,
          LanguageSource::EarlierInstallation},
-        {"recorded Taiwanese is no Simplified", {&kEn, &kZhHans}, {{}, 1028, {}}, &kEn, LanguageSource::Default},
-        {"recorded but not carried", {&kEn, &kDe}, {{}, 1041, {"de-CH"}}, &kDe, LanguageSource::DisplayLanguage},
-        {"nothing matches: the project's first", {&kDe, &kEn}, {{}, {}, {"ko-KR"}}, &kDe, LanguageSource::Default},
+        {"recorded Taiwanese is no Simplified",
+         {&kEn, &kZhHans},
+         {{}, 1028, {}},
+         &kEn,
+         LanguageSource::Default},
+        {"recorded but not carried",
+         {&kEn, &kDe},
+         {{}, 1041, {"de-CH"}},
+         &kDe,
+         LanguageSource::DisplayLanguage},
+        {"nothing matches: the project's first",
+         {&kDe, &kEn},
+         {{}, {}, {"ko-KR"}},
+         &kDe,
+         LanguageSource::Default},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -67,7 +116,8 @@ TEST(LanguageChoice, UnknownSwitchWarnsAndDetectionGoesOn) {
         EXPECT_EQ(choice.language, &kJa);
         EXPECT_EQ(choice.source, LanguageSource::DisplayLanguage);
         ASSERT_TRUE(choice.warning);
-        EXPECT_NE(choice.warning->find(std::string("\"") + unknown + "\" given with /LANG="), std::string::npos);
+        EXPECT_NE(choice.warning->find(std::string("\"") + unknown + "\" given with /LANG="),
+                  std::string::npos);
     }
 }
 

@@ -1,5 +1,3 @@
-#include "languages/LanguageFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "languages/LanguageCatalogue.h"
+#include "languages/LanguageFile.h"
 #include "languages/Texts.h"
 
 namespace kolvane {
@@ -30,7 +29,8 @@ std::vector<std::filesystem::path> ShippedFiles() {
 }
 
 TEST(LanguageFiles, EveryShippedLanguageHasEnglishKeysAndPlaceholders) {
-    const Language english = ParseLanguage(ReadWhole(std::filesystem::path(KOLVANE_LANGUAGES_DIR) / "en.lang"));
+    const Language english =
+        ParseLanguage(ReadWhole(std::filesystem::path(KOLVANE_LANGUAGES_DIR) / "en.lang"));
     const std::vector<std::filesystem::path> files = ShippedFiles();
     ASSERT_FALSE(files.empty());
     for (const std::filesystem::path& path : files) {
@@ -71,11 +71,11 @@ TEST(LanguageFiles, BuiltInTableHoldsEveryFileAsWritten) {
 }
 
 TEST(LanguageFiles, TextsAreTakenAsWritten) {
-    const Language language = ParseLanguage(
-        "\xEF\xBB\xBF# comment\r\n" + kHeader + "@font=Yu Gothic UI\n@direction=rtl\n\n"
-        "a.b_1=  blanks kept = and a second equals \n"
-        "c=line\\nbreak, back\\\\slash\n"
-        "empty=\n");
+    const Language language = ParseLanguage("\xEF\xBB\xBF# comment\r\n" + kHeader +
+                                            "@font=Yu Gothic UI\n@direction=rtl\n\n"
+                                            "a.b_1=  blanks kept = and a second equals \n"
+                                            "c=line\\nbreak, back\\\\slash\n"
+                                            "empty=\n");
     EXPECT_EQ(language.tag, "xx");
     EXPECT_EQ(language.langId, 1031);
     EXPECT_EQ(language.font, "Yu Gothic UI");
@@ -94,7 +94,7 @@ TEST(LanguageFiles, RefusalsNameLineAndKey) {
         std::string key;
     };
     const Case cases[] = {
-        {kHeader + "ok=fine\nbad=caf\xE9\n", 5, ""},              // Latin-1, not UTF-8
+        {kHeader + "ok=fine\nbad=caf\xE9\n", 5, ""},             // Latin-1, not UTF-8
         {kHeader + "ok=fine\n\xE6\x97\xA5\xE6\x9C=x\n", 5, ""},  // a letter cut short
         {kHeader + "no equals sign\n", 4, ""},
         {kHeader + "=text\n", 4, ""},
@@ -120,7 +120,8 @@ TEST(LanguageFiles, RefusalsNameLineAndKey) {
 }
 
 TEST(LanguageFiles, CheckFindsMissingExtraAndOtherPlaceholders) {
-    const Language english = ParseLanguage(kHeader + "a=Install {product} {version}\nb=Back\nc=Next\n");
+    const Language english =
+        ParseLanguage(kHeader + "a=Install {product} {version}\nb=Back\nc=Next\n");
     const Language other = ParseLanguage(kHeader +
                                          "a=Installiere {produkt} {version}\n"
                                          "b=Zurück {folder}\n"
@@ -129,7 +130,8 @@ TEST(LanguageFiles, CheckFindsMissingExtraAndOtherPlaceholders) {
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_EQ(DescribeProblem(problems[0]),
               "line 4, key \"a\": the placeholders differ from English ({product} {version})");
-    EXPECT_EQ(DescribeProblem(problems[1]), "line 5, key \"b\": the placeholders differ from English (none)");
+    EXPECT_EQ(DescribeProblem(problems[1]),
+              "line 5, key \"b\": the placeholders differ from English (none)");
     EXPECT_EQ(DescribeProblem(problems[2]), "key \"c\": the key is missing");
     EXPECT_EQ(DescribeProblem(problems[3]), "line 6, key \"d\": English has no such key");
     // Order does not matter, a repeated placeholder does not count twice as another.
@@ -138,7 +140,8 @@ TEST(LanguageFiles, CheckFindsMissingExtraAndOtherPlaceholders) {
 }
 
 TEST(Texts, FillsPlaceholdersFallsBackToEnglishAndIsolatesRightToLeft) {
-    const Language english = ParseLanguage(kHeader + "a=Install {product} into {folder}.\nb=Only English\n");
+    const Language english =
+        ParseLanguage(kHeader + "a=Install {product} into {folder}.\nb=Only English\n");
     Language german = ParseLanguage(kHeader + "a={product} nach {folder} installieren.\n");
     const Texts texts(german, english);
     EXPECT_EQ(texts("a", {{"product", "Demo {x}"}, {"folder", "C:\\Łódź"}}),
