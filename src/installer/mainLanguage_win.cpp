@@ -60,7 +60,10 @@ void TFormInstall::ChooseProjectLanguage(std::optional<uint16_t> recorded) {
     const LanguageChoice choice =
         ChooseLanguage(carried, {Arguments.language, recorded, PreferredUiLanguages()});
     if (choice.warning) AppendToLog(Arguments.logFile, MessageKind::Warning, *choice.warning);
-    AppendToLog(Arguments.logFile, MessageKind::Information, LanguageLogLine(choice));
+    // An unattended run shows no text, and the scripts that read its log rely on its lines
+    // as they were: only a run that shows its pages says which language they speak.
+    if (!Arguments.silent)
+        AppendToLog(Arguments.logFile, MessageKind::Information, LanguageLogLine(choice));
     language_ = choice.language;
     shown_ = Arguments.silent ? &languages_->English() : language_;
     ShowLanguage();
