@@ -77,9 +77,9 @@ BOOL CALLBACK FindChild(HWND window, LPARAM parameter) {
 
 BOOL CALLBACK DescribeChild(HWND window, LPARAM parameter) {
     auto& out = *reinterpret_cast<std::ostringstream*>(parameter);
-    out << "    " << ClassOf(window) << " id=" << GetDlgCtrlID(window) << " \"" << Text(window)
-        << "\"" << (IsWindowVisible(window) ? "" : " hidden")
-        << (IsWindowEnabled(window) ? "" : " disabled") << "\n";
+    out << "    " << ClassOf(window) << " id=" << GetDlgCtrlID(window) << " \"" << Text(window) << "\""
+        << (IsWindowVisible(window) ? "" : " hidden") << (IsWindowEnabled(window) ? "" : " disabled")
+        << "\n";
     return TRUE;
 }
 
@@ -146,8 +146,7 @@ std::string ReadFileBytes(const std::string& path) {
     std::string bytes;
     char buffer[1 << 16];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
     CloseHandle(file);
     return bytes;
 }
@@ -156,26 +155,22 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileW(testing_support::LongPathForm(path).c_str(), GENERIC_WRITE, 0,
                               nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
-    const bool whole =
-        file != INVALID_HANDLE_VALUE &&
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
+    const bool whole = file != INVALID_HANDLE_VALUE &&
+                       WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (!whole) throw std::runtime_error("cannot write " + path);
 }
 
 bool FileExists(const std::string& path) {
-    return GetFileAttributesW(testing_support::LongPathForm(path).c_str()) !=
-           INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(testing_support::LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 Process::Process(const std::string& exe, const std::string& arguments, const std::string& folder) {
     Start(exe, "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments), folder);
 }
 
-Process::Process(const CommandLine& command) {
-    Start("", command.text, "");
-}
+Process::Process(const CommandLine& command) { Start("", command.text, ""); }
 
 Process::Process(const WideCommandLine& command) {
     std::wstring commandLine = command.text;
@@ -183,8 +178,7 @@ Process::Process(const WideCommandLine& command) {
     startup.cb = sizeof startup;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info_))
-        throw std::runtime_error("cannot start a program (error " + std::to_string(GetLastError()) +
-                                 ")");
+        throw std::runtime_error("cannot start a program (error " + std::to_string(GetLastError()) + ")");
 }
 
 void Process::Start(const std::string& exe, std::string commandLine, const std::string& folder) {
@@ -194,9 +188,8 @@ void Process::Start(const std::string& exe, std::string commandLine, const std::
     // a moment before, which hundreds of runs here never showed again. A start is tried a few
     // times and every failure is told, so that only a program that cannot start fails a test.
     for (int attempt = 1;; ++attempt) {
-        if (CreateProcessA(exe.empty() ? nullptr : exe.c_str(), commandLine.data(), nullptr,
-                           nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                           &startup, &info_))
+        if (CreateProcessA(exe.empty() ? nullptr : exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
             return;
         const std::string failure =
             "cannot start " + commandLine + " (error " + std::to_string(GetLastError()) + ")";
@@ -223,9 +216,7 @@ Process::~Process() {
     CloseHandle(info_.hProcess);
 }
 
-bool Process::Running() const {
-    return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
-}
+bool Process::Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds timeout) {
     if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
@@ -235,13 +226,9 @@ std::optional<DWORD> Process::WaitForExit(std::chrono::milliseconds timeout) {
     return code;
 }
 
-std::string Process::ExecutablePath() const {
-    return ImagePathOf(info_.hProcess);
-}
+std::string Process::ExecutablePath() const { return ImagePathOf(info_.hProcess); }
 
-std::vector<HWND> Process::VisibleWindows() const {
-    return VisibleWindowsOf(info_.dwProcessId);
-}
+std::vector<HWND> Process::VisibleWindows() const { return VisibleWindowsOf(info_.dwProcessId); }
 
 DWORD RunUnseen(Process& process) {
     std::optional<DWORD> exitCode;
@@ -263,17 +250,14 @@ HWND Process::WaitForWindow(const std::string& windowClass, const std::string& c
     return WaitForWindowOf(info_.dwProcessId, windowClass, caption, timeout);
 }
 
-std::string Process::DescribeWindows() const {
-    return DescribeWindowsOf(info_.dwProcessId);
-}
+std::string Process::DescribeWindows() const { return DescribeWindowsOf(info_.dwProcessId); }
 
 void EndProcessesRunning(const std::string& executable) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more;
-         more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
         if (!handle) continue;
         const bool match = lstrcmpiA(ImagePathOf(handle).c_str(), executable.c_str()) == 0;
@@ -301,14 +285,12 @@ HWND WindowOfProcess(const Process& process, const std::string& windowClass) {
     EnumWindows(
         [](HWND window, LPARAM parameter) -> BOOL {
             auto& wanted = *reinterpret_cast<Search*>(parameter);
-            if (ProcessOf(window) != wanted.processId || ClassOf(window) != wanted.windowClass)
-                return TRUE;
+            if (ProcessOf(window) != wanted.processId || ClassOf(window) != wanted.windowClass) return TRUE;
             wanted.found = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (!search.found)
-        throw std::runtime_error("the process has no window of class " + windowClass);
+    if (!search.found) throw std::runtime_error("the process has no window of class " + windowClass);
     return search.found;
 }
 
@@ -334,22 +316,19 @@ void Press(const MessageBoxSeen& box, int buttonId) {
 void PressButton(HWND dialog, int buttonId) {
     HWND button = GetDlgItem(dialog, buttonId);
     if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button))
-        throw std::runtime_error("dialog \"" + Text(dialog) + "\" has no button " +
-                                 std::to_string(buttonId));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
+        throw std::runtime_error("dialog \"" + Text(dialog) + "\" has no button " + std::to_string(buttonId));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 namespace {
 
 // Memory in the process that owns a window, for messages whose structures must lie there.
 class RemoteMemory {
-  public:
+public:
     RemoteMemory(HWND window, size_t size) {
         DWORD id = 0;
         GetWindowThreadProcessId(window, &id);
-        process_ =
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
         if (process_)
             address_ = static_cast<char*>(
                 VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -370,7 +349,7 @@ class RemoteMemory {
         ReadProcessMemory(process_, address_ + offset, data, size, nullptr);
     }
 
-  private:
+private:
     HANDLE process_ = nullptr;
     char* address_ = nullptr;
 };
@@ -398,8 +377,7 @@ std::string RemoteItemText(HWND control, UINT message, WPARAM index, Item item) 
 HWND DirectChild(HWND dialog, int id) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (GetDlgCtrlID(child) == id) return child;
-    throw std::runtime_error("dialog \"" + Text(dialog) + "\" has no control " +
-                             std::to_string(id));
+    throw std::runtime_error("dialog \"" + Text(dialog) + "\" has no control " + std::to_string(id));
 }
 
 }  // namespace
@@ -409,8 +387,7 @@ std::vector<std::string> ListViewCaptions(HWND listView) {
     const int count = static_cast<int>(SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         LVITEMW item{};
-        captions.push_back(
-            RemoteItemText(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), item));
+        captions.push_back(RemoteItemText(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), item));
     }
     return captions;
 }
@@ -450,8 +427,8 @@ void ChooseFiles(const Process& process, const std::string& folder, const std::s
     SetText(nameBox, folder);
     DWORD_PTR ignored;
     SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL,
-                        kSyncTimeoutMs, &ignored);
+                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL, kSyncTimeoutMs,
+                        &ignored);
     SetText(nameBox, names);
     HWND owner = GetWindow(dialog, GW_OWNER);
     PressButton(dialog, IDOK);
@@ -472,13 +449,11 @@ HWND WaitForFolderBrowser(const Process& process) {
     WaitFor(
         [&] {
             for (HWND window : process.VisibleWindows())
-                if (ClassOf(window) == "#32770" && GetDlgItem(window, kFolderTree))
-                    browser = window;
+                if (ClassOf(window) == "#32770" && GetDlgItem(window, kFolderTree)) browser = window;
             return browser != nullptr;
         },
         kPatience);
-    if (!browser)
-        throw std::runtime_error("no folder browser; seen:\n" + process.DescribeWindows());
+    if (!browser) throw std::runtime_error("no folder browser; seen:\n" + process.DescribeWindows());
     return browser;
 }
 
@@ -487,8 +462,7 @@ std::string SelectedFolderName(HWND browser) {
     HTREEITEM selected = nullptr;
     WaitFor(
         [&] {
-            selected =
-                reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
             return selected != nullptr;
         },
         kPatience);
@@ -522,9 +496,8 @@ std::string Text(HWND window) {
                         SMTO_NORMAL, kSyncTimeoutMs, &copied);
     text.resize(copied);
     std::string utf8(text.size() * 3, '\0');
-    utf8.resize(static_cast<size_t>(
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                            static_cast<int>(utf8.size()), nullptr, nullptr)));
+    utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                        utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
     return utf8;
 }
 
@@ -569,13 +542,9 @@ HWND FocusedControl(HWND window) {
     return info.hwndFocus;
 }
 
-bool IsChecked(HWND button) {
-    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool IsChecked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-bool IsVisible(HWND window) {
-    return IsWindowVisible(window) != FALSE;
-}
+bool IsVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 std::string ClassOf(HWND window) {
     char name[256];
@@ -587,9 +556,7 @@ namespace {
 // What the screen shows in `frame`, as rows of 24-bit pixels from the bottom up.
 struct ScreenCapture {
     explicit ScreenCapture(const RECT& frame)
-        : width(frame.right - frame.left),
-          height(frame.bottom - frame.top),
-          rowBytes((width * 3 + 3) & ~3) {
+        : width(frame.right - frame.left), height(frame.bottom - frame.top), rowBytes((width * 3 + 3) & ~3) {
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
         HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
@@ -610,8 +577,7 @@ struct ScreenCapture {
     }
 
     COLORREF At(int x, int y) const {
-        const auto* pixel =
-            reinterpret_cast<const BYTE*>(pixels.data()) + (height - 1 - y) * rowBytes + x * 3;
+        const auto* pixel = reinterpret_cast<const BYTE*>(pixels.data()) + (height - 1 - y) * rowBytes + x * 3;
         return RGB(pixel[2], pixel[1], pixel[0]);
     }
 
@@ -637,10 +603,8 @@ RECT RepaintedFrame(HWND window) {
 void Screenshot(HWND window, const std::string& name) {
     const ScreenCapture capture(RepaintedFrame(window));
     BITMAPFILEHEADER file{0x4D42,
-                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header +
-                                             capture.pixels.size()),
-                          0, 0,
-                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header)};
+                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header + capture.pixels.size()),
+                          0, 0, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof capture.header)};
     std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
     bytes.append(reinterpret_cast<const char*>(&capture.header), sizeof capture.header);
     bytes += capture.pixels;
@@ -664,8 +628,7 @@ double PictureCoverage(HWND control) {
 
 std::string OnSecondDrive(const std::string& path) {
     const std::string work = Setting("KOLVANE_E2E_WORK");
-    if (path.compare(0, work.size(), work) != 0)
-        throw std::runtime_error(path + " is not in the work folder");
+    if (path.compare(0, work.size(), work) != 0) throw std::runtime_error(path + " is not in the work folder");
     return Setting("KOLVANE_E2E_SECOND_DRIVE") + path.substr(work.size());
 }
 
@@ -679,17 +642,14 @@ testing_support::LinkInfo ReadLink(const std::string& path) {
 std::string UserShellFolder(const std::string& name) {
     char value[MAX_PATH * 2] = {};
     DWORD size = sizeof value;
-    RegGetValueA(HKEY_CURRENT_USER,
-                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    RegGetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                  name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
     return value;
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(
-    HKEY root, const std::string& key) {
+std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
-        return std::nullopt;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> values;
     for (DWORD index = 0;; ++index) {
         char name[512];
@@ -697,8 +657,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(
         char data[4096] = {};
         DWORD dataLength = sizeof data - 1;
         DWORD type = 0;
-        if (RegEnumValueA(opened, index, name, &nameLength, nullptr, &type,
-                          reinterpret_cast<BYTE*>(data), &dataLength) != ERROR_SUCCESS)
+        if (RegEnumValueA(opened, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                          &dataLength) != ERROR_SUCCESS)
             break;
         values.emplace_back(name, data);
     }
@@ -713,15 +673,12 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-std::optional<std::string> RegistryString(HKEY root, const std::string& key,
-                                          const std::string& name) {
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
-        return std::nullopt;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) return std::nullopt;
     char value[4096];
     DWORD size = sizeof value;
-    const LONG status =
-        RegGetValueA(opened, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
+    const LONG status = RegGetValueA(opened, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return std::string(value);
@@ -741,9 +698,7 @@ std::string AccessListOf(const std::string& folder) {
     return list;
 }
 
-void DeleteRegistryKey(HKEY root, const std::string& key) {
-    RegDeleteTreeA(root, key.c_str());
-}
+void DeleteRegistryKey(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()); }
 
 void StoreChecksum(const std::string& path) {
     DWORD stored = 0;
@@ -760,8 +715,7 @@ void StoreChecksum(const std::string& path) {
 bool ChecksumMatches(const std::string& path) {
     DWORD stored = 0;
     DWORD computed = 0;
-    return MapFileAndCheckSumA(path.c_str(), &stored, &computed) == CHECKSUM_SUCCESS &&
-           stored == computed;
+    return MapFileAndCheckSumA(path.c_str(), &stored, &computed) == CHECKSUM_SUCCESS && stored == computed;
 }
 
 // A path of the test prefix's drive Z:, which is this machine's root, as Linux names it.

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "support/ShellFiles_win.h"
@@ -22,8 +22,7 @@ inline constexpr auto kPatience = 15s;
 std::string FreshFolder(const std::string& name);
 
 // A copy of the delivered program in `folder`, with byte 2 set to `role`.
-std::string CopyProgram(const std::string& folder, char role = 'P',
-                        const std::string& name = "kolvane.exe");
+std::string CopyProgram(const std::string& folder, char role = 'P', const std::string& name = "kolvane.exe");
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
@@ -40,9 +39,8 @@ struct WideCommandLine {
 };
 
 class Process {
-  public:
-    Process(const std::string& exe, const std::string& arguments = "",
-            const std::string& folder = "");
+public:
+    Process(const std::string& exe, const std::string& arguments = "", const std::string& folder = "");
     explicit Process(const CommandLine& command);
     explicit Process(const WideCommandLine& command);
     // A process started some other way, for example by the program itself.
@@ -65,7 +63,7 @@ class Process {
     // Every visible window and its children, for failure messages.
     std::string DescribeWindows() const;
 
-  private:
+private:
     // `exe` may be empty: the command line then names the program.
     void Start(const std::string& exe, std::string commandLine, const std::string& folder);
 
@@ -93,8 +91,7 @@ struct MessageBoxSeen {
     std::string caption;
     std::string text;
 };
-MessageBoxSeen WaitForMessageBox(const Process& process,
-                                 std::chrono::milliseconds timeout = kPatience);
+MessageBoxSeen WaitForMessageBox(const Process& process, std::chrono::milliseconds timeout = kPatience);
 void Press(const MessageBoxSeen& box, int buttonId = IDOK);
 // Presses a button of a dialog without waiting for the dialog to close.
 void PressButton(HWND dialog, int buttonId);
@@ -152,11 +149,9 @@ std::string UserShellFolder(const std::string& name);
 using testing_support::FilesIn;
 
 // The string values of a key (64-bit view), by name; nothing when the key is missing.
-std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(
-    HKEY root, const std::string& key);
+std::optional<std::vector<std::pair<std::string, std::string>>> RegistryValues(HKEY root, const std::string& key);
 // One string value of a key (64-bit view); nothing when it is missing or no string.
-std::optional<std::string> RegistryString(HKEY root, const std::string& key,
-                                          const std::string& name);
+std::optional<std::string> RegistryString(HKEY root, const std::string& key, const std::string& name);
 void DeleteRegistryKey(HKEY root, const std::string& key);
 // The entries of a folder's access list, in the system's descriptor language.
 std::string AccessListOf(const std::string& folder);

@@ -17,9 +17,7 @@ using testing_support::RegistryTree;
 constexpr char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::string kEntry = std::string(kUninstall) + "\\" + kTestGuid;
 
-RegistryTree::Value String(const std::string& text) {
-    return {REG_SZ, text + '\0'};
-}
+RegistryTree::Value String(const std::string& text) { return {REG_SZ, text + '\0'}; }
 
 RegistryTree::Value Dword(uint32_t number) {
     return {REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
@@ -71,42 +69,39 @@ TEST(Entry, HoldsEveryValueAReinstallLeavesNoneOfTheOldAndItsQuietCommandRemoves
 
     ASSERT_EQ(RunUnseen(firstSetup.path, "/S /D=" + folder), 0u);
     RegistryTree expected;
-    expected.values = {
-        {"DisplayName", String("Demo 2.4")},
-        {"UnInstallString", String(uninstallCommand)},
-        {"QuietUninstallString", String(quiet)},
-        {"DisplayVersion", String("2.4")},
-        {"Publisher", String("Acme")},
-        {"InstallLocation", String(folder)},
-        {"DisplayIcon", String(dest + "App.exe,0")},
-        {"EstimatedSize", Dword(KiBOf(dest, {"App.exe", "data.bin", "Uninstall0.exe"}))},
-        {"InstallDate", String(Today())},
-        {"VersionMajor", Dword(2)},
-        {"VersionMinor", Dword(4)},
-        {"NoModify", Dword(1)},
-        {"NoRepair", Dword(1)},
-        {"Language", Dword(1033)}};
+    expected.values = {{"DisplayName", String("Demo 2.4")},
+                       {"UnInstallString", String(uninstallCommand)},
+                       {"QuietUninstallString", String(quiet)},
+                       {"DisplayVersion", String("2.4")},
+                       {"Publisher", String("Acme")},
+                       {"InstallLocation", String(folder)},
+                       {"DisplayIcon", String(dest + "App.exe,0")},
+                       {"EstimatedSize", Dword(KiBOf(dest, {"App.exe", "data.bin", "Uninstall0.exe"}))},
+                       {"InstallDate", String(Today())},
+                       {"VersionMajor", Dword(2)},
+                       {"VersionMinor", Dword(4)},
+                       {"NoModify", Dword(1)},
+                       {"NoRepair", Dword(1)},
+                       {"Language", Dword(1033)}};
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kEntry), expected);
 
     // Another version without a publisher, a version number or a program to show.
     ASSERT_EQ(RunUnseen(secondSetup.path, "/S /D=" + folder), 0u);
-    expected.values = {
-        {"DisplayName", String("Demo beta")},
-        {"UnInstallString", String(uninstallCommand)},
-        {"QuietUninstallString", String(quiet)},
-        {"DisplayVersion", String("beta")},
-        {"InstallLocation", String(folder)},
-        {"DisplayIcon", String(uninstaller + ",0")},
-        {"EstimatedSize", Dword(KiBOf(dest, {"App.exe", "data.bin", "Uninstall0.exe"}))},
-        {"InstallDate", String(Today())},
-        {"NoModify", Dword(1)},
-        {"NoRepair", Dword(1)},
-        {"Language", Dword(1033)}};
+    expected.values = {{"DisplayName", String("Demo beta")},
+                       {"UnInstallString", String(uninstallCommand)},
+                       {"QuietUninstallString", String(quiet)},
+                       {"DisplayVersion", String("beta")},
+                       {"InstallLocation", String(folder)},
+                       {"DisplayIcon", String(uninstaller + ",0")},
+                       {"EstimatedSize", Dword(KiBOf(dest, {"App.exe", "data.bin", "Uninstall0.exe"}))},
+                       {"InstallDate", String(Today())},
+                       {"NoModify", Dword(1)},
+                       {"NoRepair", Dword(1)},
+                       {"Language", Dword(1033)}};
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kEntry), expected);
 
     // As a package manager runs it: the command exactly as the entry holds it.
-    const std::optional<std::string> command =
-        RegistryString(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
+    const std::optional<std::string> command = RegistryString(HKEY_LOCAL_MACHINE, kEntry, "QuietUninstallString");
     ASSERT_TRUE(command.has_value());
     Process quietRun(CommandLine{*command});
     EXPECT_EQ(RunUnseen(quietRun), 0u);
