@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     wine64 fonts-wine xvfb xauth imagemagick x11-utils
     python3 python3-pefile python3-yaml icoutils nsis binutils osslsigncode openssl time dpkg-dev
+    zstd locales
 )
 
 missing=()
@@ -25,6 +26,24 @@ if ((${#missing[@]})); then
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
         "${missing[@]}" >/dev/null
+fi
+
+# The Linux locales Wine needs to run a program in another language and code page: without
+# them Wine switches the language but garbles every non-ASCII command-line argument.
+wanted_locales=(de_DE.UTF-8 ja_JP.UTF-8 ar_EG.UTF-8)
+missing_locales=()
+for wanted in "${wanted_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qix "${wanted/UTF-8/utf8}" || missing_locales+=("$wanted")
+done
+if ((${#missing_locales[@]})); then
+    echo "Generating locales: ${missing_locales[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    for wanted in "${missing_locales[@]}"; do
+        grep -qx "$wanted UTF-8" /etc/locale.gen ||
+            echo "$wanted UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    done
+    "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 # The compression library, built by CMake from Debian's source package (no Windows build of

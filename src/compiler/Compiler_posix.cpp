@@ -19,6 +19,7 @@
 #include "compiler/ReplacingFile.h"
 #include "compiler/SetupWriter.h"
 #include "compiler/WingetManifest.h"
+#include "languages/LanguageCatalogue.h"
 #include "package/Authenticode.h"
 #include "package/ByteSource.h"
 #include "package/PackageImage.h"
@@ -26,6 +27,7 @@
 #include "package/Sections.h"
 #include "package/Sha256.h"
 #include "package/UninstallerImage.h"
+#include "script/NamedLines.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
@@ -91,6 +93,7 @@ class ProjectInputs {
                 identities_.push_back(file.Identity());
                 return file.ReadAll();
             }));
+        AddLanguages(script.namedLines);
     }
 
     std::vector<ProjectFile> Files() {
@@ -165,6 +168,40 @@ class ProjectInputs {
 
     void Warn(const std::string& line) const {
         if (report_.warning) report_.warning(line);
+    }
+
+    // The project's own language files, each checked against English, and its licenses by
+    // language; then the languages it names must be among the program's and its own.
+    void AddLanguages(const std::vector<std::string>& namedLines) {
+        namespace n = named_keys;
+        namespace sections = package_sections;
+        LanguageCatalogue catalogue = LanguageCatalogue::BuiltIn();
+        int slot = 0;
+        for (const std::string& line : namedLines) {
+            const std::optional<NamedLine> named = SplitNamedLine(line);
+            if (!named) continue;
+            const std::string path(named->value);
+            if (named->name == n::kLanguageFile) {
+                const InputFile file = OpenNamed("the language file", path, paths_);
+                identities_.push_back(file.Identity());
+                std::string text = file.ReadAll();
+                CheckedLanguage checked = CheckLanguageFile(text, catalogue.English());
+                if (!checked.language)
+                    throw CompileRefusal("the language file " + Quoted(path) + ": " +
+                                         checked.problem);
+                catalogue.Add(std::move(*checked.language));
+                AppendSection(sections::SlotSection(sections::kLanguageFile, slot++),
+                              std::move(text), assets_);
+            } else if (named->name.starts_with(n::kLicenseFor)) {
+                const std::string tag(named->name.substr(n::kLicenseFor.size()));
+                if (auto license = OptionalFile("the license for \"" + tag + "\"", path))
+                    AppendSection(std::string(sections::kLicenseFor) + tag, std::move(*license),
+                                  assets_);
+            }
+        }
+        for (std::string_view list : NamedValues(namedLines, n::kLanguages))
+            if (const std::optional<std::string> refusal = UnknownLanguageRefusal(catalogue, list))
+                throw CompileRefusal(*refusal);
     }
 
     void AddPicture(std::string_view what, const std::string& scriptPath, char suffix) {

@@ -41,10 +41,10 @@ std::optional<EarlierInstallation> InstallationIn(HKEY root, const std::string& 
     installation.scope = scope;
     installation.folder = location->ends_with('\\') ? *location : *location + "\\";
     installation.uninstaller = installation.folder + kUninstallerName;
-    if (!FileExists(installation.uninstaller) ||
-        !CommandStarts(*command, installation.uninstaller))
+    if (!FileExists(installation.uninstaller) || !CommandStarts(*command, installation.uninstaller))
         return std::nullopt;
     installation.version = entry.ReadString("DisplayVersion").value_or("");
+    installation.language = LanguageOfEntry(entry);
     return installation;
 }
 
@@ -59,7 +59,8 @@ std::vector<EarlierInstallation> FindEarlierInstallations(const std::string& gui
                                                           const std::vector<BYTE>& userAccount) {
     std::vector<EarlierInstallation> found;
     if (!IsRegistryGuid(guid)) return found;
-    if (auto machine = InstallationIn(HKEY_LOCAL_MACHINE, kUninstallKey, InstallScope::AllUsers, guid))
+    if (auto machine =
+            InstallationIn(HKEY_LOCAL_MACHINE, kUninstallKey, InstallScope::AllUsers, guid))
         found.push_back(std::move(*machine));
     const auto [userRoot, userList] = UserListOf(userAccount);
     if (userRoot)

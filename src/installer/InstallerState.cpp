@@ -21,6 +21,9 @@ bool TakeKey(std::string& line, std::string_view key) {
     return true;
 }
 
+// Between a link line's caption and the program it names: "Start Menu Folder = demo.exe".
+constexpr std::string_view kLinkLineSeparator = " = ";
+
 std::string ShortcutLine(std::string_view caption, std::string_view shortCut) {
     return std::string(caption) + std::string(FileNamePart(shortCut));
 }
@@ -29,7 +32,9 @@ void StripDrivePrefix(std::string& folder) {
     if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, kDrivePrefixLength);
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -39,21 +44,30 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
     if (reader == ScriptReader::Uninstaller) state.DestFolder = std::string(currentFolder) + "\\";
     for (std::string line : lines) {
         if (TakeKey(line, k::kShortCut)) state.ShortCut = line;
-        if (line == k::kStartOn) state.StartMenuLine = ShortcutLine("Start Menu Folder = ", state.ShortCut);
-        if (line == k::kDesktopOn) state.DesktopLine = ShortcutLine("Desktop ShortCut = ", state.ShortCut);
-        if (line == k::kStartupOn) state.QuickLaunchLine = ShortcutLine("Quick Lauch Bar = ", state.ShortCut);
+        if (line == k::kStartOn)
+            state.StartMenuLine = ShortcutLine("Start Menu Folder = ", state.ShortCut);
+        if (line == k::kDesktopOn)
+            state.DesktopLine = ShortcutLine("Desktop ShortCut = ", state.ShortCut);
+        if (line == k::kStartupOn)
+            state.QuickLaunchLine = ShortcutLine("Quick Lauch Bar = ", state.ShortCut);
         if (line.starts_with(k::kImageSetup)) state.BigImageExt = ExtensionOf(line);
         if (line.starts_with(k::kImageSmall)) state.SmallImageExt = ExtensionOf(line);
         if (TakeKey(line, k::kProject)) state.Project = line;
         if (TakeKey(line, k::kVersion)) state.Version = line;
         if (TakeKey(line, k::kProduct)) state.Product = line;
         if (TakeKey(line, k::kManuf)) state.Manuf = line;
-        if (TakeKey(line, k::kDestination) && reader == ScriptReader::Installer) state.DestFolder = line;
+        if (TakeKey(line, k::kDestination) && reader == ScriptReader::Installer)
+            state.DestFolder = line;
         if (TakeKey(line, k::kCountFiles)) state.CountFiles = ParseCount(line);
         if (reader == ScriptReader::Uninstaller && TakeKey(line, k::kIcon)) state.Icon = line;
         if (TakeKey(line, k::kGuid)) state.GUID = line;
         if (TakeKey(line, k::kFormat)) state.Format = line;
     }
+    const auto lastFormat = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+        return line.starts_with(k::kFormat);
+    });
+    state.NamedLines.assign(lastFormat.base(), lines.end());
+    if (lastFormat == lines.rend()) state.NamedLines.clear();
 }
 
 void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state,
@@ -71,7 +85,8 @@ InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
         if (!line.starts_with(k::kCountFiles)) continue;
         // A count beyond the script's end would only add the folder itself, endlessly for
         // a damaged count.
-        const size_t count = static_cast<size_t>(std::max(0, ParseCount(line.substr(k::kCountFiles.size()))));
+        const size_t count =
+            static_cast<size_t>(std::max(0, ParseCount(line.substr(k::kCountFiles.size()))));
         const size_t last = std::min(lines.size() - 1, i + count);
         for (size_t file = i + 1; file <= last; ++file) {
             const std::string_view name = FileNamePart(lines[file]);
@@ -86,13 +101,21 @@ InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
 }
 
 std::string ReadySummary(const InstallerState& state, std::string_view folderText,
-                         std::optional<InstallScope> scope) {
-    std::string summary = "Destination Location = " + std::string(folderText) + "\r\n";
+                         std::optional<InstallScope> scope, const Texts& texts) {
+    std::string summary = texts("ready.destination", {{"folder", folderText}}) + "\r\n";
     if (scope)
-        summary += scope == InstallScope::CurrentUser ? "Install For = Current User Only\r\n"
-                                                      : "Install For = All Users\r\n";
-    return summary + "\r\n" + state.StartMenuLine + "\r\n" + state.DesktopLine + "\r\n" +
-           state.QuickLaunchLine;
+        summary += texts(scope == InstallScope::CurrentUser ? "ready.for_current_user"
+                                                            : "ready.for_all_users") +
+                   "\r\n";
+    // Each line names the program as the script's "ShortCut=" was when the line was read.
+    const auto linkLine = [&texts](const std::string& line, std::string_view key) {
+        if (line.empty()) return std::string();
+        return texts(key, {{"file", std::string_view(line).substr(line.find(kLinkLineSeparator) +
+                                                                  kLinkLineSeparator.size())}});
+    };
+    return summary + "\r\n" + linkLine(state.StartMenuLine, "ready.start_menu") + "\r\n" +
+           linkLine(state.DesktopLine, "ready.desktop") + "\r\n" +
+           linkLine(state.QuickLaunchLine, "ready.startup");
 }
 
 std::string CurrentUserDestination(std::string_view userPrograms, std::string_view product) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/SetupArguments.h"
+#include "languages/Texts.h"
 
 namespace kolvane {
 
@@ -29,6 +30,8 @@ struct InstallerState {
     std::string Icon;
     std::string LicenseText;
     int CountFiles = 0;
+    // The named lines behind the last "Format=" line (script/NamedLines.h).
+    std::vector<std::string> NamedLines;
 };
 
 enum class ScriptReader { Installer, Uninstaller };
@@ -63,7 +66,7 @@ InstalledFileList InstalledFiles(const std::vector<std::string>& lines,
 // The ready page's summary of where the product goes and which links it gets; and for
 // whom, when the command line chose it.
 std::string ReadySummary(const InstallerState& state, std::string_view folderText,
-                         std::optional<InstallScope> scope = std::nullopt);
+                         std::optional<InstallScope> scope, const Texts& texts);
 
 // The folder an installation for the current user alone proposes in `userPrograms`: the
 // product's name when it is a plain file name, "Program" otherwise.

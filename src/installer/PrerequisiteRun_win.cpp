@@ -147,24 +147,24 @@ std::vector<CarriedPrerequisite> CarriedPrerequisites(const std::vector<std::str
 
 std::vector<const PrerequisiteKind*> InstallMissingPrerequisites(
     const std::vector<CarriedPrerequisite>& prerequisites, InstallScope scope,
-    const std::string& temporaryFolder, const PrerequisiteSystem& system,
+    const std::string& temporaryFolder, const PrerequisiteSystem& system, const Texts& text,
     const PrerequisiteReport& report) {
     // The runtime is the machine's: a user alone may not install it.
     if (scope == InstallScope::CurrentUser)
         for (const CarriedPrerequisite& prerequisite : prerequisites)
             if (prerequisite.state != RuntimeState::Present)
-                throw PrerequisiteFailure(texts::NeedsAdministrator(prerequisite.kind->title));
+                throw PrerequisiteFailure(texts::NeedsAdministrator(text, prerequisite.kind->title));
     std::vector<const PrerequisiteKind*> restart;
     for (const CarriedPrerequisite& prerequisite : prerequisites) {
         if (prerequisite.state == RuntimeState::Present) continue;
         const std::string_view title = prerequisite.kind->title;
-        if (report.status) report.status(texts::Installing(title));
+        if (report.status) report.status(texts::Installing(text, title));
         const ExtractedCopy copy(*prerequisite.kind, temporaryFolder);
         uint32_t code = 0;
         try {
             code = system.run(copy.File(), kRedistributableSwitches);
         } catch (const PlatformError& error) {
-            throw PrerequisiteFailure(texts::NotStarted(title, error.what()));
+            throw PrerequisiteFailure(texts::NotStarted(text, title, error.what()));
         }
         if (report.note) report.note(texts::Ran(title, code));
         switch (ResultOfExitCode(code)) {
@@ -174,7 +174,7 @@ std::vector<const PrerequisiteKind*> InstallMissingPrerequisites(
                 restart.push_back(prerequisite.kind);
                 break;
             case RedistributableResult::Failed:
-                throw PrerequisiteFailure(texts::Failed(title, code));
+                throw PrerequisiteFailure(texts::Failed(text, title, code));
         }
     }
     return restart;

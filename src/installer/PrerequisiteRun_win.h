@@ -10,6 +10,7 @@
 
 #include "installer/Prerequisite.h"
 #include "installer/SetupArguments.h"
+#include "languages/Texts.h"
 #include "script/Prerequisites.h"
 
 namespace kolvane {
@@ -60,11 +61,11 @@ struct PrerequisiteReport {
 // folder in `temporaryFolder` made with kPrerequisiteFolderAccess, and deletes it again
 // whatever happened. Gives those that ask for a restart to finish. Throws
 // PrerequisiteFailure, before anything else is run, for an installation for the current
-// user alone that lacks one, and when a redistributable cannot be started or ends with a
+// user alone that lacks one, with the message in `text`'s language, and when a redistributable cannot be started or ends with a
 // code that means failure; DamagedPayloadError when the setup lacks a redistributable.
 std::vector<const PrerequisiteKind*> InstallMissingPrerequisites(
     const std::vector<CarriedPrerequisite>& prerequisites, InstallScope scope,
-    const std::string& temporaryFolder, const PrerequisiteSystem& system,
+    const std::string& temporaryFolder, const PrerequisiteSystem& system, const Texts& text,
     const PrerequisiteReport& report);
 
 }  // namespace kolvane

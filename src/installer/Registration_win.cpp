@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -63,8 +64,9 @@ bool WriteUninstallEntry(InstallScope scope, const std::string& guid,
     }
     // Value names ignore case, as the registry compares them.
     const auto written = [&](const std::string& name) {
-        return std::any_of(values.begin(), values.end(),
-                           [&](const EntryValue& value) { return EqualIgnoringCase(value.name, name); });
+        return std::any_of(values.begin(), values.end(), [&](const EntryValue& value) {
+            return EqualIgnoringCase(value.name, name);
+        });
     };
     for (const std::string& name : entry.ValueNames())
         if (!written(name)) entry.DeleteValue(name);
@@ -79,6 +81,24 @@ bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
     if (!entry) return false;
     const std::optional<std::string> command = entry.ReadString("UnInstallString");
     return command && CommandStarts(*command, uninstaller);
+}
+
+std::optional<uint16_t> LanguageOfEntry(const RegistryKey& entry) {
+    const std::optional<RegistryValue> value = entry.ReadValue(kLanguageValue);
+    if (!value || value->type != REG_DWORD || value->bytes.size() != sizeof(uint32_t))
+        return std::nullopt;
+    uint32_t langId = 0;
+    std::memcpy(&langId, value->bytes.data(), sizeof langId);
+    if (langId == 0 || langId > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(langId);
+}
+
+std::optional<uint16_t> RecordedLanguage(InstallScope scope, const std::string& guid,
+                                         const std::string& uninstaller) {
+    if (!HoldsUninstallEntry(scope, guid, uninstaller)) return std::nullopt;
+    const RegistryKey entry = RegistryKey::Open(
+        UninstallListRoot(scope), std::string(kUninstallKey) + "\\" + guid, KEY_READ | kView);
+    return entry ? LanguageOfEntry(entry) : std::nullopt;
 }
 
 bool RemoveUninstallEntry(InstallScope scope, const std::string& guid,

@@ -7,6 +7,7 @@
 
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
+#include "ui/Registry_win.h"
 
 namespace kolvane {
 
@@ -47,6 +48,13 @@ bool HoldsUninstallEntry(InstallScope scope, const std::string& guid,
 // "/CURRENTUSER" (from its folder, or by a tool that runs the command without its switch)
 // so finds an installation for the current user alone.
 std::optional<InstallScope> ScopeOfEntryNaming(const std::string& uninstaller);
+
+// The LANGID an entry's "Language" value records, when it holds one.
+std::optional<uint16_t> LanguageOfEntry(const RegistryKey& entry);
+// The language recorded by the entry of `guid` in the list of `scope`, when that entry's
+// command names `uninstaller`.
+std::optional<uint16_t> RecordedLanguage(InstallScope scope, const std::string& guid,
+                                         const std::string& uninstaller);
 
 // Whether `command`, a command line or an icon location as the registry keeps them,
 // starts `program`: its quoted front part, or the whole of it when it is not quoted, names

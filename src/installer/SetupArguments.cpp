@@ -13,6 +13,7 @@ constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kSilent = "/S";
 constexpr std::string_view kDestination = "/D=";
 constexpr std::string_view kLog = "/LOG=";
+constexpr std::string_view kLanguage = "/LANG=";
 
 // The argument that starts `text`, to the next blank outside double quotes; the quotes
 // themselves are dropped.
@@ -82,6 +83,8 @@ SetupArguments ParseSetupArguments(std::string_view arguments) {
                 parsed.silent = true;
             else if (argument.starts_with(kLog))
                 parsed.logFile = argument.substr(kLog.size());
+            else if (argument.starts_with(kLanguage))
+                parsed.language = argument.substr(kLanguage.size());
             else if (argument == kAllUsersSwitch)
                 parsed.scope = InstallScope::AllUsers;
             else if (argument == kCurrentUserSwitch)

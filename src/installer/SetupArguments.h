@@ -21,6 +21,7 @@ struct SetupArguments {
     bool silent = false;                     // "/S": no window; messages go to the log
     std::optional<std::string> destination;  // "/D=FOLDER", the setup only; without quotes
     std::string logFile;                     // "/LOG=FILE", quoted when it holds blanks
+    std::optional<std::string> language;     // "/LANG=de", "/LANG=1031"
     // "/ALLUSERS" or "/CURRENTUSER", the later one when both are given; nothing when
     // neither is.
     std::optional<InstallScope> scope;
@@ -34,7 +35,7 @@ struct SetupArguments {
     InstallScope Scope() const { return scope.value_or(InstallScope::AllUsers); }
 };
 
-// "/S", "/LOG=FILE", "/ALLUSERS", "/CURRENTUSER", "/NOCLOSEAPPLICATIONS" and
+// "/S", "/LOG=FILE", "/LANG=TAG", "/ALLUSERS", "/CURRENTUSER", "/NOCLOSEAPPLICATIONS" and
 // "/ALLOWDOWNGRADE" anywhere,
 // compared exactly, quoted or not; "/D=" takes the rest of the line, blanks included, as it
 // must come last, unless the switch is quoted as a whole ("/D=C:\apps\My App"), when it ends

@@ -12,7 +12,9 @@ constexpr uint64_t kKiB = 1024;
 // The list reads these as "not offered": the setup can neither change nor repair.
 constexpr uint32_t kNotOffered = 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The decimal number at the front of `text`, which it then leaves; nothing when there is
 // none or it passes 32 bits.
@@ -72,6 +74,7 @@ std::vector<EntryValue> UninstallEntryValues(const InstalledProduct& product) {
     };
     for (const auto& [name, text] : texts)
         if (!text.empty()) values.push_back({name, text});
+    if (product.language != 0) values.push_back({kLanguageValue, uint32_t{product.language}});
     values.push_back({"EstimatedSize", KiBOf(product.installedBytes)});
     if (const auto numbers = VersionNumbers(product.version)) {
         values.push_back({"VersionMajor", numbers->first});

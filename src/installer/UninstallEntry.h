@@ -24,7 +24,13 @@ struct InstalledProduct {
     std::string icon;  // a file; the entry adds the number of its first icon
     uint64_t installedBytes = 0;
     std::string installDate;  // YYYYMMDD
+    // The LANGID of the language the setup spoke, which its uninstaller and a later setup
+    // speak too; 0 writes none.
+    uint16_t language = 0;
 };
+
+// The entry's value that records the language.
+inline constexpr char kLanguageValue[] = "Language";
 
 // One value of the entry: a string (REG_SZ) or a number (REG_DWORD).
 struct EntryValue {

@@ -11,29 +11,33 @@ namespace kolvane {
 RunKind KindOfRun(const std::optional<EarlierInstallation>& installed, std::string_view version) {
     if (!installed) return RunKind::Fresh;
     switch (CompareVersions(version, installed->version)) {
-        case VersionOrder::Same: return RunKind::Repair;
-        case VersionOrder::Older: return RunKind::Downgrade;
-        default: return RunKind::Upgrade;
+        case VersionOrder::Same:
+            return RunKind::Repair;
+        case VersionOrder::Older:
+            return RunKind::Downgrade;
+        default:
+            return RunKind::Upgrade;
     }
 }
 
 ScopeChoice ChooseScope(std::optional<InstallScope> requested,
                         const std::vector<EarlierInstallation>& found) {
     ScopeChoice choice;
-    choice.scope = requested.value_or(found.size() == 1 ? found.front().scope
-                                                        : InstallScope::AllUsers);
+    choice.scope =
+        requested.value_or(found.size() == 1 ? found.front().scope : InstallScope::AllUsers);
     for (const EarlierInstallation& installation : found)
         (installation.scope == choice.scope ? choice.replaced : choice.besides) = installation;
     return choice;
 }
 
-std::string EarlierInstallationLine(RunKind kind, const std::optional<EarlierInstallation>& installed,
-                                    std::string_view version) {
+std::string EarlierInstallationLine(RunKind kind,
+                                    const std::optional<EarlierInstallation>& installed,
+                                    std::string_view version, const Texts& texts) {
     if (!installed) return "";
-    const std::string was = installed->version.empty() ? "a version without a number"
-                                                       : installed->version;
-    if (kind == RunKind::Repair) return "Installed: " + was + ", repaired";
-    return "Installed: " + was + ", replaced by " + std::string(version);
+    const std::string was =
+        installed->version.empty() ? texts("ready.installed_no_number") : installed->version;
+    if (kind == RunKind::Repair) return texts("ready.installed_repaired", {{"installed", was}});
+    return texts("ready.installed_replaced", {{"installed", was}, {"version", version}});
 }
 
 std::vector<std::string> LeftoverFiles(const std::vector<std::string>& earlierFiles,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/SetupArguments.h"
+#include "languages/Texts.h"
 
 namespace kolvane {
 
@@ -15,9 +16,10 @@ namespace kolvane {
 // programs; real only when the uninstaller the entry names lies in the entry's folder.
 struct EarlierInstallation {
     InstallScope scope = InstallScope::AllUsers;
-    std::string folder;       // its InstallLocation, ending in "\"
-    std::string uninstaller;  // the uninstaller's full path, inside `folder`
-    std::string version;      // as the entry shows it; may be empty
+    std::string folder;                // its InstallLocation, ending in "\"
+    std::string uninstaller;           // the uninstaller's full path, inside `folder`
+    std::string version;               // as the entry shows it; may be empty
+    std::optional<uint16_t> language;  // the LANGID the entry records
 };
 
 enum class RunKind { Fresh, Upgrade, Repair, Downgrade };
@@ -40,8 +42,9 @@ ScopeChoice ChooseScope(std::optional<InstallScope> requested,
                         const std::vector<EarlierInstallation>& found);
 
 // The ready page's line about the earlier installation; empty for a fresh one.
-std::string EarlierInstallationLine(RunKind kind, const std::optional<EarlierInstallation>& installed,
-                                    std::string_view version);
+std::string EarlierInstallationLine(RunKind kind,
+                                    const std::optional<EarlierInstallation>& installed,
+                                    std::string_view version, const Texts& texts);
 
 // The files of the earlier installation, by full path, that the new one does not write
 // (names compared without regard to ASCII case), in the earlier order.

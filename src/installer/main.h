@@ -18,6 +18,9 @@
 #include "installer/SetupArguments.h"
 #include "installer/UninstallEntry.h"
 #include "installer/UpgradePlan.h"
+#include "languages/LanguageCatalogue.h"
+#include "languages/LanguageChoice.h"
+#include "languages/Texts.h"
 #include "package/PackedPayload.h"
 #include "package/UninstallerImage.h"
 #include "ui/Control_win.h"
@@ -27,16 +30,12 @@
 
 namespace kolvane {
 
-// What a setup says when its own file proves damaged, before or while it installs.
-inline constexpr char kDamagedSetupText[] =
-    "This setup file is damaged or incomplete. Please download it again.";
-
 // What of an earlier installation goes because the new one no longer ships it.
 struct EarlierRemoval {
-    std::vector<std::string> files;   // by full path, set aside by the run
-    std::vector<std::string> links;   // likewise
+    std::vector<std::string> files;    // by full path, set aside by the run
+    std::vector<std::string> links;    // likewise
     std::optional<FileType> fileType;  // given back as it was before the earlier version
-    std::string folder;  // the earlier folder when the new version goes elsewhere
+    std::string folder;                // the earlier folder when the new version goes elsewhere
     // The keys the earlier file type made, left empty by the give-back: they go once the run
     // can no longer be undone.
     std::vector<std::string> emptyTypeKeys;
@@ -134,13 +133,22 @@ class TFormInstall : public Form {
   private:
     enum class Page { Welcome, Destination, License, Ready, Installing, Final, Uninstall };
 
+    // The language (mainLanguage_win.cpp). The texts the window shows; English in an
+    // unattended run, whose messages go to the log.
+    Texts Text() const;
+    // Chooses the language the project carries, says so in the log, and shows it.
+    void ChooseProjectLanguage(std::optional<uint16_t> recorded);
+    // Every control's caption in the shown language, its font and its direction.
+    void ShowLanguage();
+
     // Start-up of each role.
     void PrepareInstaller();
     void PrepareUninstaller();
     std::vector<std::string> ReadScriptCopy();
     // The project read into State: the script's lines, or none when the program ends.
     std::vector<std::string> ReadProject(ScriptReader reader);
-    void ShowProductInCaption(const std::string& action);
+    // The caption of `key` ("caption.setup") with the product and its version.
+    void ShowProductInCaption(const std::string& key);
     void LoadPicture(char number, const std::string& extension,
                      std::initializer_list<Image*> targets);
     void ComposeInstallerTexts();
@@ -179,12 +187,12 @@ class TFormInstall : public Form {
     // Starts `program` with the rights of the user who started the setup.
     void StartWithUsersRights(const std::string& program);
 
-    // The programs that hold `files` of `folder`, named to the user ("These programs use
-    // files <whose>:") and closed when the user agrees; an unattended run closes them
-    // unless "/NOCLOSEAPPLICATIONS" was given. Those closed are kept for the final page.
-    // (mainProgramsInUse_win.cpp)
+    // The programs that hold `files` of `folder`, named to the user under `heading` ("These
+    // programs use files that Setup must replace:") and closed when the user agrees; an unattended
+    // run closes them unless "/NOCLOSEAPPLICATIONS" was given. Those closed are kept for the final
+    // page. (mainProgramsInUse_win.cpp)
     void CloseProgramsUsing(const std::vector<std::string>& files, const std::string& folder,
-                            const std::string& whose);
+                            const std::string& heading);
     // Whether the final page offers to start programs closed for the run again.
     bool OffersToStartClosedPrograms() const;
     // Starts the programs closed for the run again, with the user's rights.
@@ -197,7 +205,7 @@ class TFormInstall : public Form {
     // user in the wizard nor "/ALLOWDOWNGRADE" unattended agreed. Sets the exit code.
     bool RefusesDowngrade();
     // The ready page's line about the other scope's installation.
-    std::string SideBySideLine(const EarlierInstallation& other) const;
+    std::string SideBySideLine(const EarlierInstallation& other, const Texts& texts) const;
     // What of the earlier installation a run into `folder` that writes `newFiles` removes.
     EarlierRemoval PlanEarlierRemoval(const std::string& folder,
                                       const std::vector<std::string>& newFiles) const;
@@ -235,6 +243,8 @@ class TFormInstall : public Form {
     // The installing page's lines that a run rewrites.
     static constexpr int kStatusLine = 3;
     static constexpr int kPathLine = 4;
+    // Before the run's status texts on that line.
+    static constexpr char kStatusIndent[] = "         ";
 
     // Set while a run works: clicks that waited for it must not start another.
     bool running_ = false;
@@ -263,6 +273,11 @@ class TFormInstall : public Form {
     PrerequisiteSystem prerequisiteSystem_ = WindowsPrerequisiteSystem();
     // Set once a prerequisite's redistributable asked for a restart to finish.
     bool restartNeeded_ = false;
+    // Every language the program and the project carry; the chosen one, which the entry
+    // records; and the one the window shows, English until the choice and when unattended.
+    std::optional<LanguageCatalogue> languages_;
+    const Language* language_ = nullptr;
+    const Language* shown_ = nullptr;
     // The uninstaller's file lines whose names are not plain: reported, never deleted.
     std::vector<std::string> refusedFiles_;
 };

@@ -22,6 +22,7 @@
 #include "package/ExeMod.h"
 #include "package/Markers.h"
 #include "package/PlatformError_win.h"
+#include "package/UninstallerImage.h"
 #include "package/WideFiles_win.h"
 #include "package/WideText_win.h"
 #include "script/PackageLayout.h"
@@ -29,7 +30,6 @@
 #include "script/ProjectRules.h"
 #include "ui/MessageBox_win.h"
 #include "uninstaller/UninstallerFile_win.h"
-#include "package/UninstallerImage.h"
 
 namespace kolvane {
 
@@ -38,9 +38,6 @@ namespace {
 namespace sections = package_sections;
 
 constexpr char kLinkArguments[] = "Create_Shortcut";
-constexpr char kRetryAdvice[] =
-    "\r\n\r\nIf a program uses the file, close it and click Retry. Click Cancel to undo the "
-    "installation.";
 
 // Whether the slot's name section is there; its payload is not read.
 bool HasSlot(int slot) {
@@ -111,31 +108,29 @@ std::optional<PackedFiles> SetupPackedFiles() {
     return FindPackedFiles(sections::kPackedFiles, sections::kPackedSizes);
 }
 
-[[noreturn]] void ThrowPackedFilesDamaged() {
-    throw DamagedPayloadError("The setup holds its packed files damaged.");
+[[noreturn]] void ThrowPackedFilesDamaged(const Texts& text) {
+    throw DamagedPayloadError(text("message.packed_damaged"));
 }
 
 // What `read` gives, its damage told as the damage of the setup's packed files.
 template <typename Read>
-auto UnlessDamaged(Read&& read) {
+auto UnlessDamaged(const Texts& text, Read&& read) {
     try {
         return read();
     } catch (const DamagedPayload&) {
-        ThrowPackedFilesDamaged();
+        ThrowPackedFilesDamaged(text);
     }
 }
 
 // Earlier files that a program still uses cannot go yet: the user hears which stay, and
 // until when.
-void SayWhatStaysAside(const std::vector<InstallTransaction::AsideLeft>& left) {
+void SayWhatStaysAside(const std::vector<InstallTransaction::AsideLeft>& left, const Texts& text) {
     if (left.empty()) return;
-    std::string message =
-        "The installation is complete. These earlier files it replaced are still in use and stay "
-        "for now:";
+    std::string message = text("message.aside");
     for (const InstallTransaction::AsideLeft& aside : left)
-        message += "\r\n" + aside.path +
-                   (aside.untilRestart ? " (deleted when the computer restarts)"
-                                       : " (delete it once no program uses it)");
+        message +=
+            "\r\n" + text(aside.untilRestart ? "message.aside_restart" : "message.aside_later",
+                          {{"file", aside.path}});
     ShowMessageBox(message, MessageKind::Warning);
 }
 
@@ -189,12 +184,12 @@ bool TFormInstall::RunInstallation() {
         std::vector<std::string> touched = PackagedTargets(names, folder);
         removal = PlanEarlierRemoval(folder, touched);
         touched.insert(touched.end(), removal.files.begin(), removal.files.end());
-        CloseProgramsUsing(touched, folder, "that Setup must replace");
+        CloseProgramsUsing(touched, folder, Text()("message.programs_replace"));
         RemoveEarlierFiles(removal, run);
         ExtractPackagedFiles(folder, names, run);
     } catch (const DamagedPayloadError& error) {
         State.DestFolder = chosenFolder;
-        UndoInstallation(run, error.what() + std::string("\r\n\r\n") + kDamagedSetupText,
+        UndoInstallation(run, error.what() + std::string("\r\n\r\n") + Text()("message.damaged"),
                          exit_codes::kDamagedSetup);
         return false;
     } catch (const PrerequisiteFailure& error) {
@@ -206,14 +201,12 @@ bool TFormInstall::RunInstallation() {
         UndoInstallation(run, error.what(), exit_codes::kFileNotWritten);
         return false;
     }
-    RichEditInstall1.ReplaceLine(kStatusLine, "         Registrando....");
+    RichEditInstall1.ReplaceLine(kStatusLine, kStatusIndent + Text()("installing.registering"));
     State.DestFolder = State.DriveRoot + State.DestFolder;
     int failure = exit_codes::kFileNotWritten;  // what an error in the block below means
     try {
         const std::string uninstaller = WriteUninstaller(UninstallerImage(SelfImage), run);
-        if (!FileExists(uninstaller))
-            throw PlatformError(
-                "Error to register in Control Panel.\r\nPlease, reinstall this application.");
+        if (!FileExists(uninstaller)) throw PlatformError(Text()("message.register_failed"));
         failure = exit_codes::kRegistryFailure;
         RegisterInstallation(uninstaller, removal, run);
     } catch (const SignatureMismatch& error) {
@@ -222,33 +215,31 @@ bool TFormInstall::RunInstallation() {
         LoadSelfImage();
         State.DestFolder = chosenFolder;
         UndoInstallation(run,
-                         "The signature it carries for its uninstaller does not fit: " +
-                             std::string(error.what()) + ".\r\n\r\n" + kDamagedSetupText,
+                         Text()("message.signature", {{"reason", error.what()}}) + "\r\n\r\n" +
+                             Text()("message.damaged"),
                          exit_codes::kDamagedSetup);
         return false;
     } catch (const std::exception& error) {
         // The image lost its packaged files above: read it again for another try.
         LoadSelfImage();
         State.DestFolder = chosenFolder;
-        UndoInstallation(run, std::string("Error to create Exe. ") + error.what(), failure);
+        UndoInstallation(run, Text()("message.create_exe") + " " + error.what(), failure);
         return false;
     }
-    SayWhatStaysAside(run.Commit());
+    SayWhatStaysAside(run.Commit(), Text());
     // What the earlier version leaves empty goes once the run can no longer be undone.
     if (removal.fileType) DeleteEmptyKeys(removal.fileType->scope, removal.emptyTypeKeys);
     if (!removal.folder.empty()) RemoveFolder(removal.folder);
-    RichEditInstall1.ReplaceLine(kStatusLine, "         Installation completed.");
+    RichEditInstall1.ReplaceLine(kStatusLine, kStatusIndent + Text()("installing.completed"));
     installed_ = true;
     return true;
 }
 
 void TFormInstall::UndoInstallation(InstallTransaction& run, const std::string& why, int failure) {
     const std::vector<std::string> left = run.RollBack();
-    std::string message =
-        "Setup could not install " + State.Product +
-        ", and has undone everything it had done: nothing was installed.\r\n\r\n" + why;
+    std::string message = Text()("message.undone", {{"product", State.Product}}) + "\r\n\r\n" + why;
     if (!left.empty()) {
-        message += "\r\n\r\nThese could not be put back as they were:";
+        message += "\r\n\r\n" + Text()("message.not_put_back");
         for (const std::string& thing : left) message += "\r\n" + thing;
     }
     ProgressBar1.SetPosition(0);
@@ -278,7 +269,8 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder,
     bool destinationReady = false;
     const InstallScope folderRules = FolderRulesScope(Arguments.Scope(), HasAdministratorRights());
     try {
-        std::optional<PackedFiles> packed = UnlessDamaged([] { return SetupPackedFiles(); });
+        const Texts text = Text();
+        std::optional<PackedFiles> packed = UnlessDamaged(text, [] { return SetupPackedFiles(); });
         for (int slot = 0; slot < static_cast<int>(names.size()); ++slot) {
             if (const std::optional<std::string>& name = names[static_cast<size_t>(slot)]) {
                 if (IsPlainFileName(*name)) {
@@ -292,8 +284,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder,
                     installedFiles_.push_back(folder + *name);
                 } else {
                     showProgress();
-                    ShowMessageBox("The file \"" + *name +
-                                       "\" was not installed: its name is not a plain file name.",
+                    ShowMessageBox(text("message.not_plain", {{"file", *name}}),
                                    MessageKind::Warning);
                     failure_ = exit_codes::kFileNotWritten;
                 }
@@ -306,7 +297,7 @@ void TFormInstall::ExtractPackagedFiles(const std::string& folder,
             if (pace.Due()) showProgress();
         }
         // Every file was written; the stream must still end where its sizes say, intact.
-        if (packed) UnlessDamaged([&] { packed->Finish(); });
+        if (packed) UnlessDamaged(text, [&] { packed->Finish(); });
         if (!destinationReady) {
             CheckDestination(folder, folderRules);
             StartablePath(folder, kUninstallerName);
@@ -335,6 +326,7 @@ InstalledProduct TFormInstall::DescribeInstallation(const std::string& uninstall
     files.push_back(uninstaller);
     product.installedBytes = SizeOnDisk(files);
     product.installDate = TodayAsNumber();
+    product.language = language_->langId;
     return product;
 }
 
@@ -350,14 +342,16 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
                     : StageFileSection(sections::SlotSection(sections::kFile, slot), target,
                                        create);
             // A file left out of the packed files must travel in its own section.
-            if (staged.empty() && packed && packed->StoredPlain(index)) ThrowPackedFilesDamaged();
+            if (staged.empty() && packed && packed->StoredPlain(index))
+                ThrowPackedFilesDamaged(Text());
             if (!staged.empty()) run.PutInPlace(staged, target);
             return;
         } catch (const DamagedPayloadError&) {
             throw;
         } catch (const PlatformError& error) {
             // An unattended run answers Cancel.
-            if (ShowMessageBox(error.what() + std::string(kRetryAdvice), MessageKind::Error,
+            if (ShowMessageBox(error.what() + std::string("\r\n\r\n") + Text()("message.retry"),
+                               MessageKind::Error,
                                MessageButtons::RetryCancel) != MessageResult::Retry)
                 throw;
         }
@@ -365,12 +359,13 @@ void TFormInstall::InstallPackagedFile(std::optional<PackedFiles>& packed, int s
 }
 
 void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierRemoval& removal,
-                                       InstallTransaction& run) {
+                                        InstallTransaction& run) {
     const RegistryChangeRecorder recorder(run.RegistryJournal());
     // While the entry still names the earlier uninstaller, which its record answers to.
     GiveBackEarlierFileType(removal);
     // What the project asks for and may not have is left out, said, and counted as a
     // failure of the registration; the rest is done.
+    const Texts text = Text();
     auto leaveOut = [this](const std::string& what) {
         ShowMessageBox(what, MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
@@ -378,14 +373,13 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierR
     const bool entryWritten =
         WriteUninstallEntry(Arguments.Scope(), State.GUID, DescribeInstallation(uninstaller));
     if (!entryWritten && !State.GUID.empty())
-        leaveOut("This setup was not entered in the list of installed programs: " +
-                 GuidRefusal(State.GUID) + ".");
+        leaveOut(text("message.not_entered", {{"reason", GuidRefusal(State.GUID)}}));
     const std::array<LinkLine, 3> links = LinkLines(State);
     const bool anyLink = std::any_of(links.begin(), links.end(),
                                      [](const LinkLine& link) { return !link.line->empty(); });
     if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut);
         refusal && anyLink) {
-        leaveOut("No link was made: " + *refusal + ".");
+        leaveOut(text("message.no_link", {{"reason", *refusal}}));
     } else if (!FileNamePart(State.ShortCut).empty()) {
         // A project without a program to start gets no links: a link named ".lnk" to the
         // folder would be one that no uninstaller knows to remove.
@@ -402,21 +396,16 @@ void TFormInstall::RegisterInstallation(const std::string& uninstaller, EarlierR
         }
     }
     if (const std::optional<std::string> refusal = FileTypeRefusal(State.Format)) {
-        leaveOut("The file type was not registered: " + *refusal + ".");
+        leaveOut(text("message.type_refused", {{"reason", *refusal}}));
     } else if (IsRegistrableFormat(State.Format)) {
         // Said, but no failure: the product itself is installed whole.
-        const std::string notRegistered =
-            "The file type \"" + State.Format + "\" was not registered: ";
         const std::optional<FileType> type =
             ProjectFileType(State, State.DestFolder, Arguments.Scope());
         if (!type || !FileExists(type->program))
-            ShowMessageBox(
-                notRegistered + "this setup names no installed program to open such files.",
-                MessageKind::Warning);
+            ShowMessageBox(text("message.type_no_program", {{"type", State.Format}}),
+                           MessageKind::Warning);
         else if (!entryWritten)
-            ShowMessageBox(notRegistered +
-                               "this setup makes no entry in the list of installed programs, so "
-                               "uninstalling could not give the file type back.",
+            ShowMessageBox(text("message.type_no_entry", {{"type", State.Format}}),
                            MessageKind::Warning);
         else
             RegisterFileType(*type, State.GUID);
@@ -438,7 +427,7 @@ std::string TFormInstall::WriteUninstaller(const UninstallerBytes& image, Instal
     const StagedUninstaller staged = StageUninstaller(image, uninstaller, State.Icon);
     run.PutInPlace(staged.file, uninstaller);
     if (staged.iconChanged)
-        ShowMessageBox("Uninstaller compiled successfully!", MessageKind::Information);
+        ShowMessageBox(Text()("message.uninstaller_icon"), MessageKind::Information);
     return uninstaller;
 }
 

@@ -11,25 +11,21 @@ namespace kolvane {
 
 namespace {
 
-constexpr char kExitQuestion[] =
-    "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
-    "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?";
-
 // How often a wait for the check looks whether it has ended, between the messages it handles.
 constexpr uint32_t kCheckPause = 20;
 
-const char* NextCaption(bool readyPage, bool finalPage) {
-    if (readyPage) return "Install";
-    return finalPage ? "Finish" : "Next >";
+const char* NextCaptionKey(bool readyPage, bool finalPage) {
+    if (readyPage) return "button.install";
+    return finalPage ? "button.finish" : "button.next";
 }
 
 }  // namespace
 
 TFormInstall::Page TFormInstall::CurrentPage() const {
     if (PanelUninstall.Visible()) return Page::Uninstall;
-    const std::pair<const Panel*, Page> pages[] = {{&Panel1, Page::Welcome},   {&Panel2, Page::Destination},
-                                                   {&Panel3, Page::License},   {&Panel4, Page::Ready},
-                                                   {&Panel5, Page::Installing}, {&Panel6, Page::Final}};
+    const std::pair<const Panel*, Page> pages[] = {
+        {&Panel1, Page::Welcome}, {&Panel2, Page::Destination}, {&Panel3, Page::License},
+        {&Panel4, Page::Ready},   {&Panel5, Page::Installing},  {&Panel6, Page::Final}};
     for (auto [panel, page] : pages)
         if (panel->Visible()) return page;
     return Page::Welcome;
@@ -41,7 +37,7 @@ void TFormInstall::ShowPage(Page page) {
     panels[static_cast<size_t>(page)]->SetVisible(true);
     for (size_t i = 0; i < std::size(panels); ++i)
         if (static_cast<Page>(i) != page) panels[i]->SetVisible(false);
-    ButNext.SetText(NextCaption(page == Page::Ready, page == Page::Final));
+    ButNext.SetText(Text()(NextCaptionKey(page == Page::Ready, page == Page::Final)));
     FocusPage(page);
 }
 
@@ -55,15 +51,18 @@ void TFormInstall::FocusPage(Page page) {
 }
 
 bool TFormInstall::ConfirmExit() const {
-    return ShowMessageBox(kExitQuestion, MessageKind::Information, MessageButtons::YesNo) == MessageResult::Yes;
+    return ShowMessageBox(Text()("message.exit"), MessageKind::Information,
+                          MessageButtons::YesNo) == MessageResult::Yes;
 }
 
-void TFormInstall::EndProgram() { FormCreating->ButCloseClick(); }
+void TFormInstall::EndProgram() {
+    FormCreating->ButCloseClick();
+}
 
 bool TFormInstall::AwaitIntegrityCheck() {
     if (Arguments.silent || integrity_.Done()) return true;
     const std::string status = RichEditInstall1.Line(kStatusLine);
-    RichEditInstall1.ReplaceLine(kStatusLine, "Checking the setup file...");
+    RichEditInstall1.ReplaceLine(kStatusLine, Text()("installing.checking"));
     checking_ = true;
     while (!integrity_.Done() && !App().Terminated()) Delay(kCheckPause);
     checking_ = false;
@@ -77,7 +76,7 @@ bool TFormInstall::EndIfDamaged() {
     if (prepared_ && integrity_.Result() != Integrity::Damaged && PackedFilesIntact() &&
         CarriedSignatureIntact())
         return false;
-    ShowMessageBox(kDamagedSetupText, MessageKind::Error);
+    ShowMessageBox(Text()("message.damaged"), MessageKind::Error);
     failure_ = exit_codes::kDamagedSetup;
     EndProgram();
     return true;
@@ -95,13 +94,13 @@ namespace {
 
 // Marks a run for its whole length, also when it stops on an error.
 class RunningScope {
-public:
+  public:
     explicit RunningScope(bool& running) : running_(running) { running_ = true; }
     ~RunningScope() { running_ = false; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 
-private:
+  private:
     bool& running_;
 };
 
@@ -186,7 +185,7 @@ void TFormInstall::ButCancelClick() {
 
 void TFormInstall::ButBrowserClick() {
     const std::optional<std::string> chosen =
-        BrowseForFolder(Handle(), "Choose Project Folder", EditFolder.Text());
+        BrowseForFolder(Handle(), Text()("destination.browse_title"), EditFolder.Text());
     if (!chosen) return;
     State.DestFolder = BrowsedDestination(*chosen, State.Project);
     // The drive is the destination's, whatever drive was chosen: the one the setup runs

@@ -22,7 +22,7 @@ std::string TFormInstall::PrerequisiteLines() const {
         for (const CarriedPrerequisite& prerequisite :
              CarriedPrerequisites(namedLines_, prerequisiteSystem_))
             if (prerequisite.state != RuntimeState::Present)
-                lines += "\r\n" + texts::ReadyLine(prerequisite.kind->title) + " " +
+                lines += "\r\n" + texts::ReadyLine(Text(), prerequisite.kind->title) + " " +
                          FileVersionText(prerequisite.version);
     } catch (const std::exception&) {
         // A damaged setup says so when "Install" is pressed.
@@ -45,9 +45,10 @@ void TFormInstall::InstallPrerequisites() {
         CarriedPrerequisites(namedLines_, prerequisiteSystem_);
     try {
         for (const PrerequisiteKind* kind : InstallMissingPrerequisites(
-                 carried, Arguments.Scope(), TemporaryFolder(), prerequisiteSystem_, report)) {
-            RichEditFinal.Append("\r\n\r\n" + texts::RestartNeeded(kind->title));
-            report.note(texts::RestartNeeded(kind->title));
+                 carried, Arguments.Scope(), TemporaryFolder(), prerequisiteSystem_, Text(),
+                 report)) {
+            RichEditFinal.Append("\r\n\r\n" + texts::RestartNeeded(Text(), kind->title));
+            report.note(texts::RestartNeeded(Text(), kind->title));
             restartNeeded_ = true;
         }
     } catch (...) {

@@ -40,7 +40,7 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
-                                      const std::string& folder, const std::string& whose) {
+                                      const std::string& folder, const std::string& heading) {
     // Nothing can hold a file of a folder that is not there: a first installation asks
     // nothing of anyone.
     if (files.empty() || !IsFolder(folder)) return;
@@ -54,15 +54,14 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
         // The run goes on as if nothing held its files: each one that is held still gets
         // its Retry and Cancel.
         AppendToLog(Arguments.logFile, MessageKind::Warning,
-                    "The programs that use files " + whose + " could not be looked for: " +
-                        error.what());
+                    "The programs that use the files of this run could not be looked for: " +
+                        std::string(error.what()));
         return;
     }
     if (inUse.programs.empty()) return;
-    const std::string listed =
-        "These programs use files " + whose + ":" + ProgramLines(inUse.programs);
+    const std::string listed = heading + ProgramLines(inUse.programs);
     if (!Arguments.silent &&
-        ShowMessageBox(listed + "\r\n\r\nClose them now?", MessageKind::Question,
+        ShowMessageBox(listed + "\r\n\r\n" + Text()("message.close_now"), MessageKind::Question,
                        MessageButtons::YesNo) != MessageResult::Yes)
         return;
     // A copy with an administrator's rights starts nothing itself: only the copy the user
@@ -71,9 +70,8 @@ void TFormInstall::CloseProgramsUsing(const std::vector<std::string>& files,
     auto startAgain = [&](const RunningProgram& program) {
         return canStartAsUser && MayStartAgain(program, StartedBy, folder);
     };
-    const std::vector<RunningProgram> closed =
-        ClosePrograms(inUse, *restartManager_, startAgain, kClosePatience,
-                      [] { Delay(kClosePause); });
+    const std::vector<RunningProgram> closed = ClosePrograms(
+        inUse, *restartManager_, startAgain, kClosePatience, [] { Delay(kClosePause); });
     if (Arguments.silent)
         ShowMessageBox(listed + "\r\nThey were asked to close; " + std::to_string(closed.size()) +
                            " of " + std::to_string(inUse.programs.size()) + " did.",

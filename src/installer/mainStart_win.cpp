@@ -7,6 +7,7 @@
 #include "builder/Create.h"
 #include "builder/FormatSize_win.h"
 #include "installer/DestinationFolder.h"
+#include "installer/Registration_win.h"
 #include "installer/main.h"
 #include "package/ExeMod.h"
 #include "package/FileHandle_win.h"
@@ -57,7 +58,8 @@ void WriteScriptCopy(const std::string& script, const std::string& path) {
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!file.Valid()) {
         if (GetLastError() != ERROR_FILE_EXISTS) return;
-        file = FileHandle(OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+        file = FileHandle(
+            OpenPath(path, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
         BY_HANDLE_FILE_INFORMATION info{};
         if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info) ||
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
@@ -81,7 +83,13 @@ void TFormInstall::FormCreate() {
     // In the builder role the image is left as the builder's start-up load made it: the
     // pictures and license of the project loaded at start must reach its setups.
     const Role role = RoleOf(SelfImage);
-    if (role == Role::Installer || role == Role::Uninstaller) integrity_.Start(ExecutablePath());
+    if (role == Role::Installer || role == Role::Uninstaller) {
+        integrity_.Start(ExecutablePath());
+        // English until the project's language is known, in case it never is.
+        languages_ = LanguageCatalogue::BuiltIn();
+        shown_ = &languages_->English();
+        ShowLanguage();
+    }
     switch (role) {
         case Role::Installer:
             PrepareInstaller();
@@ -99,7 +107,8 @@ void TFormInstall::FormCreate() {
 std::vector<std::string> TFormInstall::ReadScriptCopy() {
     std::string name;
     ExtractSection(sections::kScriptFileName, name);
-    const std::string copyPath = TemporaryFolder() + (IsPlainFileName(name) ? name : kFallbackScriptName);
+    const std::string copyPath =
+        TemporaryFolder() + (IsPlainFileName(name) ? name : kFallbackScriptName);
     std::string script;
     // Without a script there is nothing to read; an older copy of the same name must not
     // stand in for it.
@@ -109,14 +118,16 @@ std::vector<std::string> TFormInstall::ReadScriptCopy() {
             EndIfDamaged();
             return {};
         }
-        throw PlatformError("Cannot open file \"" + copyPath + "\". This setup carries no project script.");
+        throw PlatformError("Cannot open file \"" + copyPath +
+                            "\". This setup carries no project script.");
     }
     ChangeCurrentFolder(ExecutableFolder());
     WriteScriptCopy(script, copyPath);
     return ReadScriptLines(script, copyPath);
 }
 
-void TFormInstall::LoadPicture(char number, const std::string& extension, std::initializer_list<Image*> targets) {
+void TFormInstall::LoadPicture(char number, const std::string& extension,
+                               std::initializer_list<Image*> targets) {
     const std::string_view prefix = ImageSectionPrefix(extension);
     if (prefix.empty()) return;
     const std::string section = std::string(prefix) + number;
@@ -137,8 +148,9 @@ std::vector<std::string> TFormInstall::ReadProject(ScriptReader reader) {
     return script;
 }
 
-void TFormInstall::ShowProductInCaption(const std::string& action) {
-    const std::string caption = action + " - " + State.Product + " " + State.Version;
+void TFormInstall::ShowProductInCaption(const std::string& key) {
+    const std::string caption =
+        Text()(key, {{"product", State.Product}, {"version", State.Version}});
     SetCaption(caption);
     App().SetTitle(caption);
 }
@@ -149,9 +161,11 @@ void TFormInstall::PrepareInstaller() {
     if (script.empty()) return;
     namedLines_ = NamedLinesOf(script);
     FindEarlierInstallation();
+    ChooseProjectLanguage(earlier_ ? earlier_->language : std::nullopt);
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
-    LoadPicture('1', State.SmallImageExt, {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
-    ShowProductInCaption("Setup");
+    LoadPicture('1', State.SmallImageExt,
+                {&ImageLicense, &ImageSetup, &ImageReady, &ImageProgress});
+    ShowProductInCaption("caption.setup");
     ComposeInstallerTexts();
     prepared_ = true;
     FocusPage(Page::Welcome);
@@ -161,74 +175,76 @@ void TFormInstall::PrepareInstaller() {
 void TFormInstall::PrepareUninstaller() {
     if (!Arguments.silent) Show();
     PanelUninstall.SetVisible(true);
-    ButNext.SetText("Ok");
+    ButNext.SetText(Text()("button.ok"));
     ButBack.SetVisible(false);
     PanelUninstall.BringToFront();
 
     const std::vector<std::string> script = ReadProject(ScriptReader::Uninstaller);
     if (script.empty()) return;
     PlaceOnCurrentDrive(CurrentFolder(), State);
+    // The language its setup spoke, which the entry naming this uninstaller recorded.
+    ChooseProjectLanguage(RecordedLanguage(Arguments.Scope(), State.GUID, ExecutablePath()));
     InstalledFileList installed = InstalledFiles(script, State);
     for (const std::string& file : installed.files) FormCreating->ListBox1.Add(file);
     refusedFiles_ = std::move(installed.refused);
     LoadPicture('0', State.BigImageExt, {&ImageUninstall});
     LoadPicture('1', State.SmallImageExt, {&ImageProgress});
-    ShowProductInCaption("Uninstall");
+    ShowProductInCaption("caption.uninstall");
     ComposeUninstallerTexts();
     prepared_ = true;
     FocusPage(Page::Uninstall);
 }
 
 void TFormInstall::ComposeInstallerTexts() {
+    const Texts text = Text();
     const std::string& product = State.Product;
+    const TextValues productAndVersion = {{"product", product}, {"version", State.Version}};
     RichEdit1.Append("\r\n\r\n");
     RichEdit1.SetFontSize(13);
     RichEdit1.SetAlignment(Alignment::Centre);
     RichEdit1.SetBoldBlack();
-    RichEdit1.Append("   Welcome to " + product + kLineBreak);
+    RichEdit1.Append("   " + text("welcome.title", {{"product", product}}) + kLineBreak);
     RichEdit1.SetFontSize(13);
     RichEdit1.SetBoldBlack();
-    RichEdit1.Append("   Setup Wizard\r\n");
+    RichEdit1.Append("   " + text("welcome.subtitle") + kLineBreak);
     RichEdit1.Append(kLineBreak);
     RichEdit1.SetAlignment(Alignment::Left);
     RichEdit1.SetIndent(11);
     RichEdit1.SetOffset(-9);
-    RichEdit1.Append("This will install " + product + " version " + State.Version + " on your computer." +
-                     kLineBreak);
+    RichEdit1.Append(text("welcome.intro", productAndVersion) + kLineBreak);
     RichEdit1.Append(kLineBreak);
-    RichEdit1.Append("It is recommended that you close all other applications before\r\n");
-    RichEdit1.Append("continuing.\r\n");
+    RichEdit1.Append(text("welcome.close_others") + kLineBreak);
     RichEdit1.Append(kLineBreak);
-    RichEdit1.Append("Click Next to continue, or Cancel to exit Setup.");
+    RichEdit1.Append(text("welcome.click_next"));
 
     RichEditFolder.Append("\r\n\r\n");
     RichEditFolder.SetIndent(22);
     RichEditFolder.SetOffset(-9);
-    RichEditFolder.Append("Setup will install " + product + " into the following folder." + kLineBreak);
+    RichEditFolder.Append(text("destination.intro", {{"product", product}}) + kLineBreak);
     RichEditFolder.Append("\r\n\r\n");
-    RichEditFolder.Append("To continue, click Next. If you would like to select a different folder, click Browser.\r\n");
+    RichEditFolder.Append(text("destination.click_next") + kLineBreak);
     // Room for the folder box and the Browser button, which lie over these lines.
     for (int i = 0; i < 12; ++i) RichEditFolder.Append(kLineBreak);
-    RichEditFolder.Append("Free disk space required: " + FormatSize(static_cast<int64_t>(SelfImage.Size())));
+    RichEditFolder.Append(
+        text("destination.space", {{"size", FormatSize(static_cast<int64_t>(SelfImage.Size()))}}));
 
-    ComposeHeading(RichEditDestination, "Select Destination Location",
-                   "Where should " + product + " be installed?");
-    ComposeHeading(RichEditMenu1, "License Agreement",
-                   "Please read the following License Agreement. before continuing installation.");
-    ComposeBodyIntro(RichEditLicense1, "License Agreement\r\n");
+    ComposeHeading(RichEditDestination, text("destination.title"),
+                   text("destination.question", {{"product", product}}));
+    ComposeHeading(RichEditMenu1, text("license.title"), text("license.line"));
+    ComposeBodyIntro(RichEditLicense1, text("license.title") + kLineBreak);
     // The license is optional: a setup without one, or one that cannot be read, shows the
-    // box as it is.
+    // box as it is. The project may give one for the language shown.
     try {
         State.LicenseText.clear();
-        ExtractSection(sections::kLicense, State.LicenseText);
+        if (!ExtractSection(std::string(sections::kLicenseFor) + shown_->tag, State.LicenseText) ||
+            State.LicenseText.empty())
+            ExtractSection(sections::kLicense, State.LicenseText);
         RichEditLicense0.Append(State.LicenseText + kLineBreak);
     } catch (const std::exception&) {
     }
-    ComposeHeading(RichEditReadyMenu, "Ready to Install",
-                   "Setup is now ready to begin installing " + product + " on your computer." + kLineBreak);
-    ComposeBodyIntro(RichEditReady1,
-                     "Click Install to continue with the installation, or click Back if you want change any "
-                     "settings.\r\n");
+    ComposeHeading(RichEditReadyMenu, text("ready.title"),
+                   text("ready.line", {{"product", product}}) + kLineBreak);
+    ComposeBodyIntro(RichEditReady1, text("ready.click_install") + kLineBreak);
 
     PlaceOnCurrentDrive(CurrentFolder(), State, SystemDriveRoot());
     if (Arguments.destination)
@@ -240,62 +256,64 @@ void TFormInstall::ComposeInstallerTexts() {
     else
         UseDestination(State.DriveRoot + State.DestFolder);
 
-    ComposeHeading(RichEditInstallMenu, "Installing",
-                   "Please wait while Setup installs " + product + " on your computer." + kLineBreak);
+    ComposeHeading(RichEditInstallMenu, text("installing.title"),
+                   text("installing.line", {{"product", product}}) + kLineBreak);
     RichEditInstall1.Append("\r\n\r\n\r\n");
     RichEditInstall1.SetIndent(18);
-    RichEditInstall1.Append("Extracting files...\r\n");
+    RichEditInstall1.Append(text("installing.extracting") + kLineBreak);
 
     RichEditFinal.Append("\r\n\r\n");
     RichEditFinal.SetFontSize(13);
     RichEditFinal.SetAlignment(Alignment::Centre);
     RichEditFinal.SetBoldBlack();
-    RichEditFinal.Append("Completing the " + product + " Installer" + kLineBreak);
+    RichEditFinal.Append(text("final.title", {{"product", product}}) + kLineBreak);
     RichEditFinal.Append(kLineBreak);
     RichEditFinal.SetAlignment(Alignment::Left);
     RichEditFinal.SetIndent(10);
-    RichEditFinal.Append("Setup has finished installing " + product + " version " + State.Version +
-                         " on your computer.");
+    RichEditFinal.Append(text("final.finished", productAndVersion));
     RichEditFinal.Append(kLineBreak);
-    RichEditFinal.Append("The aplication may be lauched by selecting the installed icons.\r\n");
+    RichEditFinal.Append(text("final.launch") + kLineBreak);
     RichEditFinal.Append(kLineBreak);
-    RichEditFinal.Append("Click Finish to exit Setup.");
+    RichEditFinal.Append(text("final.click_finish"));
 }
 
 void TFormInstall::ComposeUninstallerTexts() {
+    const Texts text = Text();
     const std::string& product = State.Product;
     RichEditUninstall.Append("\r\n\r\n");
     RichEditUninstall.SetFontSize(13);
     RichEditUninstall.SetAlignment(Alignment::Centre);
     RichEditUninstall.SetBoldBlack();
     RichEditUninstall.SetIndent(10);
-    RichEditUninstall.Append("Welcome to " + product + kLineBreak);
+    RichEditUninstall.Append(text("welcome.title", {{"product", product}}) + kLineBreak);
     RichEditUninstall.SetFontSize(13);
     RichEditUninstall.SetBoldBlack();
-    RichEditUninstall.Append("Uninstall Setup\r\n");
+    RichEditUninstall.Append(text("uninstall.subtitle") + kLineBreak);
     RichEditUninstall.Append(kLineBreak);
     RichEditUninstall.SetAlignment(Alignment::Left);
     RichEditUninstall.SetIndent(11);
     RichEditUninstall.SetOffset(-9);
-    RichEditUninstall.Append("This will uninstall " + product + " version " + State.Version +
-                             " from your computer." + kLineBreak);
+    RichEditUninstall.Append(
+        text("uninstall.intro", {{"product", product}, {"version", State.Version}}) + kLineBreak);
     RichEditUninstall.Append(kLineBreak);
-    RichEditUninstall.Append("It is recommended that you close all other applications before continuing.\r\n");
+    RichEditUninstall.Append(text("uninstall.close_others") + kLineBreak);
     RichEditUninstall.Append(kLineBreak);
-    RichEditUninstall.Append("Click Ok to continue, or Cancel to exit Setup.");
+    RichEditUninstall.Append(text("uninstall.click_ok"));
 
-    ComposeHeading(RichEditInstallMenu, "Uninstalling",
-                   "Please wait while Setup uninstalls " + product + " from your computer.");
+    ComposeHeading(RichEditInstallMenu, text("uninstalling.title"),
+                   text("uninstalling.line", {{"product", product}}));
     // Lines 0 to 2 empty, the status on line 3 and an empty line 4, as the runs expect.
     RichEditInstall1.Append("\r\n\r\n\r\n");
-    RichEditInstall1.Append("         Deleting files...\r\n");
+    RichEditInstall1.Append(kStatusIndent + text("uninstalling.deleting") + kLineBreak);
 }
 
 void TFormInstall::ShowReadySummary() {
     RichEditReady.Clear();
-    std::string summary = ReadySummary(State, EditFolder.Text(), Arguments.scope);
-    if (earlier_) summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version);
-    if (besides_) summary += "\r\n" + SideBySideLine(*besides_);
+    const Texts text = Text();
+    std::string summary = ReadySummary(State, EditFolder.Text(), Arguments.scope, text);
+    if (earlier_)
+        summary += "\r\n\r\n" + EarlierInstallationLine(runKind_, earlier_, State.Version, text);
+    if (besides_) summary += "\r\n" + SideBySideLine(*besides_, text);
     RichEditReady.Append(summary + PrerequisiteLines());
 }
 

@@ -79,26 +79,29 @@ void TFormInstall::FindEarlierInstallation() {
     besides_ = choice.besides;
     runKind_ = KindOfRun(earlier_, State.Version);
     if (!earlier_) return;
-    std::string note = EarlierInstallationLine(runKind_, earlier_, State.Version) + " (" +
+    // The log speaks English.
+    const Texts english(languages_->English(), languages_->English());
+    std::string note = EarlierInstallationLine(runKind_, earlier_, State.Version, english) + " (" +
                        earlier_->folder + ")";
     if (runKind_ == RunKind::Upgrade &&
         CompareVersions(State.Version, earlier_->version) == VersionOrder::NotComparable)
         note += "; the versions cannot be compared, so it counts as an upgrade";
     AppendToLog(Arguments.logFile, MessageKind::Information, note);
     if (besides_)
-        AppendToLog(Arguments.logFile, MessageKind::Warning, SideBySideLine(*besides_));
+        AppendToLog(Arguments.logFile, MessageKind::Warning, SideBySideLine(*besides_, english));
 }
 
 bool TFormInstall::RefusesDowngrade() {
     if (runKind_ != RunKind::Downgrade || (Arguments.silent && Arguments.allowDowngrade))
         return false;
-    const std::string newer = "A newer version (" + earlier_->version + ") of " + State.Product +
-                              " is installed.";
     if (Arguments.silent) {
-        ShowMessageBox(newer + " Setup does not replace it with " + State.Version +
+        ShowMessageBox("A newer version (" + earlier_->version + ") of " + State.Product +
+                           " is installed. Setup does not replace it with " + State.Version +
                            " without \"/ALLOWDOWNGRADE\"; nothing was changed.",
                        MessageKind::Error);
-    } else if (ShowMessageBox(newer + " Replace it with " + State.Version + "?",
+    } else if (ShowMessageBox(Text()("message.newer", {{"installed", earlier_->version},
+                                                       {"product", State.Product},
+                                                       {"version", State.Version}}),
                               MessageKind::Question,
                               MessageButtons::YesNoDefaultNo) == MessageResult::Yes) {
         return false;
@@ -107,11 +110,11 @@ bool TFormInstall::RefusesDowngrade() {
     return true;
 }
 
-std::string TFormInstall::SideBySideLine(const EarlierInstallation& other) const {
-    return std::string("Also installed ") +
-           (other.scope == InstallScope::AllUsers ? "for all users" : "for the current user alone") +
-           ": " + State.Product + " " + other.version + " in " + other.folder +
-           ", which stays as it is";
+std::string TFormInstall::SideBySideLine(const EarlierInstallation& other,
+                                         const Texts& texts) const {
+    return texts(
+        other.scope == InstallScope::AllUsers ? "ready.also_all_users" : "ready.also_current_user",
+        {{"product", State.Product}, {"installed", other.version}, {"folder", other.folder}});
 }
 
 EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,
@@ -137,21 +140,24 @@ EarlierRemoval TFormInstall::PlanEarlierRemoval(const std::string& folder,
         std::vector<std::string> shared = SystemProgramFolders();
         shared.push_back(UserProgramsFolder());
         shared.push_back(TemporaryFolder());
-        if (!IsSharedFolder(LongPathOf(earlier_->folder), shared)) removal.folder = earlier_->folder;
+        if (!IsSharedFolder(LongPathOf(earlier_->folder), shared))
+            removal.folder = earlier_->folder;
     }
     // A link the new version makes again is replaced by it; one of the same name that
     // starts something else is not the earlier version's.
     const std::vector<Link> newLinks = LinksOf(State, folder);
     for (const Link& link : LinksOf(project.state, earlier_->folder))
-        if (std::none_of(newLinks.begin(), newLinks.end(),
-                         [&](const Link& made) { return EqualIgnoringCase(made.path, link.path); }) &&
+        if (std::none_of(
+                newLinks.begin(), newLinks.end(),
+                [&](const Link& made) { return EqualIgnoringCase(made.path, link.path); }) &&
             LinkStarts(link.path, link.target))
             removal.links.push_back(link.path);
     const std::optional<FileType> earlierType =
         ProjectFileType(project.state, earlier_->folder, earlier_->scope);
     const std::optional<FileType> newType = ProjectFileType(State, folder, Arguments.Scope());
-    if (earlierType && (!newType || !EqualIgnoringCase(newType->extension, earlierType->extension) ||
-                        !EqualIgnoringCase(newType->program, earlierType->program)))
+    if (earlierType &&
+        (!newType || !EqualIgnoringCase(newType->extension, earlierType->extension) ||
+         !EqualIgnoringCase(newType->program, earlierType->program)))
         removal.fileType = earlierType;
     return removal;
 }
@@ -163,7 +169,8 @@ void TFormInstall::RemoveEarlierFiles(const EarlierRemoval& removal, InstallTran
 
 void TFormInstall::GiveBackEarlierFileType(EarlierRemoval& removal) {
     if (!removal.fileType) return;
-    FileTypeGivenBack given = GiveBackFileType(*removal.fileType, State.GUID, earlier_->uninstaller);
+    FileTypeGivenBack given =
+        GiveBackFileType(*removal.fileType, State.GUID, earlier_->uninstaller);
     if (!given.whole)
         throw PlatformError("The file type \"" + removal.fileType->extension +
                             "\" of the installed version could not be given back as it was.");

@@ -17,6 +17,10 @@ inline constexpr int kProbedSlots = 65;
 inline constexpr std::string_view kPackedFiles = "PackedFiles";
 inline constexpr std::string_view kPackedSizes = "PackedSizes";
 inline constexpr std::string_view kLicense = "license0";
+// The project's own language files ("LanguageFile=" lines), one a slot in their order, and
+// its license for a language ("License.de="), after which the tag follows.
+inline constexpr std::string_view kLanguageFile = "LanguageFile";
+inline constexpr std::string_view kLicenseFor = "license.";
 // The project script travels as its file name and its text.
 inline constexpr std::string_view kScriptFileName = "ScriptFileName0";
 inline constexpr std::string_view kScriptFile = "scriptFile0";

@@ -49,6 +49,9 @@ class Control {
     // Places the control for a display of `dpi` and gives it `font`.
     virtual void ApplyScale(UINT dpi, HFONT font);
 
+    // Whether the control takes a right-to-left layout with its form: pictures keep their
+    // pixels, and a field of paths and rich text read their own way instead.
+    virtual bool MirrorsWithLayout() const { return true; }
     // A WM_COMMAND or WM_NOTIFY from this control, delivered by its form.
     virtual void Command(WORD /*code*/) {}
     virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
@@ -112,6 +115,8 @@ class RadioButton : public CheckBox {
 class Edit : public Control {
   public:
     void Create(HWND parent, ControlId id, Bounds bounds, std::string_view text);
+    // It holds a path, which reads left to right in any language.
+    bool MirrorsWithLayout() const override { return false; }
     void Command(WORD code) override;
     std::function<void()> OnChange;
 };

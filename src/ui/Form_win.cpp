@@ -1,6 +1,8 @@
 #include "ui/Form_win.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "package/WideText_win.h"
 #include "ui/Application_win.h"
@@ -30,11 +32,12 @@ void RegisterFormClass(const wchar_t* name, WNDPROC procedure) {
 
 constexpr wchar_t kFormProperty[] = L"KolvaneForm";
 
-// The form's font: 8 points at 96 DPI, as tall in pixels as the scale makes it.
-HFONT FormFont(UINT dpi) {
+// The form's font: 8 points at 96 DPI, as tall in pixels as the scale makes it, in `face`
+// or the form's own.
+HFONT FormFont(UINT dpi, const std::wstring& face) {
     return CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+                       DEFAULT_PITCH | FF_DONTCARE, face.empty() ? L"MS Sans Serif" : face.c_str());
 }
 
 struct Scale {
@@ -46,6 +49,26 @@ BOOL CALLBACK ScaleControl(HWND child, LPARAM scale) {
     const auto& [dpi, font] = *reinterpret_cast<const Scale*>(scale);
     if (Control* control = Control::FromHandle(child)) control->ApplyScale(dpi, font);
     return TRUE;
+}
+
+// Turns `window` right to left and puts its children back at the same offsets, which now
+// count from its right edge; then those of them that mirror too, and theirs.
+void MirrorLayout(HWND window) {
+    std::vector<std::pair<HWND, RECT>> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT bounds{};
+        GetWindowRect(child, &bounds);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bounds), 2);
+        children.emplace_back(child, bounds);
+    }
+    SetWindowLongPtrW(window, GWL_EXSTYLE,
+                      GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+    for (const auto& [child, bounds] : children) {
+        SetWindowPos(child, nullptr, bounds.left, bounds.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const Control* control = Control::FromHandle(child);
+        if (!control || control->MirrorsWithLayout()) MirrorLayout(child);
+    }
 }
 
 }  // namespace
@@ -67,10 +90,10 @@ void Form::Create(const FormLayout& layout) {
     AdjustWindowRectEx(&frame, kFixedStyle, FALSE, kFixedExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    handle_ = CreateWindowExW(
-        kFixedExStyle, layout.windowClass, Wide(layout.caption).c_str(), kFixedStyle,
-        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    handle_ = CreateWindowExW(kFixedExStyle, layout.windowClass, Wide(layout.caption).c_str(),
+                              kFixedStyle, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                              (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     SetPropW(handle_, kFormProperty, this);
     const UINT dpi = WindowDpi(handle_);
     if (dpi != kDesignDpi) {
@@ -79,10 +102,11 @@ void Form::Create(const FormLayout& layout) {
                      (GetSystemMetrics(SM_CYSCREEN) - scaled.cy) / 2, scaled.cx, scaled.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    font_ = FormFont(dpi);
+    font_ = FormFont(dpi, face_);
     // Focus rectangles and access keys show from the start: a keyboard user must see where
     // the focus is before pressing a key.
-    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
     App().FormCreated(*this);
     CreateControls();
     RunHandler([this] { FormCreate(); });
@@ -90,6 +114,22 @@ void Form::Create(const FormLayout& layout) {
 
 void Form::SetCaption(std::string_view caption) {
     SetWindowTextW(handle_, Wide(caption).c_str());
+}
+
+void Form::SetFontFace(std::wstring face) {
+    face_ = std::move(face);
+    const HFONT previous = font_;
+    const Scale scale{WindowDpi(handle_), FormFont(WindowDpi(handle_), face_)};
+    font_ = scale.font;
+    EnumChildWindows(handle_, ScaleControl, reinterpret_cast<LPARAM>(&scale));
+    DeleteObject(previous);
+}
+
+void Form::LayOutRightToLeft() {
+    if (GetWindowLongPtrW(handle_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) return;
+    MirrorLayout(handle_);
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Form::Show() {
@@ -130,7 +170,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (focused && IsChild(handle_, focused)) focus_ = focused;
                 break;
             }
-            const bool kept = focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_);
+            const bool kept =
+                focus_ && IsWindow(focus_) && IsWindowVisible(focus_) && IsWindowEnabled(focus_);
             const HWND target = kept ? focus_ : GetNextDlgTabItem(handle_, nullptr, FALSE);
             if (!target) break;
             SetFocus(target);
@@ -157,7 +198,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // Moved to a monitor of another scale: every control is placed again, with a font
             // for that scale, and the window takes the place the system suggests.
             const HFONT previous = font_;
-            const Scale scale{HIWORD(wParam), FormFont(HIWORD(wParam))};
+            const Scale scale{HIWORD(wParam), FormFont(HIWORD(wParam), face_)};
             font_ = scale.font;
             EnumChildWindows(handle_, ScaleControl, reinterpret_cast<LPARAM>(&scale));
             const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

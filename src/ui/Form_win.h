@@ -18,7 +18,7 @@ struct FormLayout {
 };
 
 class Form {
-public:
+  public:
     Form() = default;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -35,10 +35,15 @@ public:
     bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
     void Close() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
     void SetCaption(std::string_view caption);
+    // The typeface of every control from now on, at the form's size; empty: the form's own.
+    void SetFontFace(std::wstring face);
+    // Lays the form out right to left, once: each row's first control stands rightmost and
+    // bars fill from the right; controls that keep their own direction are only moved.
+    void LayOutRightToLeft();
 
     static Form* FromHandle(HWND handle);
 
-protected:
+  protected:
     virtual void CreateControls() = 0;
     virtual void FormCreate() {}
     // Runs when the window is asked to close; the form is hidden afterwards, and closing
@@ -50,14 +55,15 @@ protected:
 
     HFONT Font() const { return font_; }
 
-private:
+  private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
     HFONT font_ = nullptr;
+    std::wstring face_;     // empty: the form's own
     HWND focus_ = nullptr;  // the control that had the focus when the form lost it
-    int clientWidth_ = 0;  // at 96 DPI
+    int clientWidth_ = 0;   // at 96 DPI
     int clientHeight_ = 0;
 };
 

@@ -13,6 +13,7 @@ namespace kolvane {
 class Image : public Control {
   public:
     void Create(HWND parent, ControlId id, Bounds bounds);
+    bool MirrorsWithLayout() const override { return false; }
     // Shows the picture held in `bytes`; false, keeping the picture shown, when they are
     // no picture of a known kind.
     bool Assign(std::string_view bytes);

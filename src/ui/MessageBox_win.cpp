@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "package/Utf8.h"
 #include "package/WideText_win.h"
@@ -14,28 +15,43 @@ namespace kolvane {
 namespace {
 
 struct KindStyle {
-    const char* caption;  // nullptr: the application title
+    const std::string* caption;  // nullptr: the application title
     UINT icon;
 };
 
+MessageBoxLook& Look() {
+    static MessageBoxLook look;
+    return look;
+}
+
 KindStyle StyleOf(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Information: return {"Information", MB_ICONINFORMATION};
-        case MessageKind::Warning: return {"Warning", MB_ICONWARNING};
-        case MessageKind::Error: return {"Error", MB_ICONERROR};
-        case MessageKind::Question: return {"Confirm", MB_ICONQUESTION};
-        case MessageKind::Plain: break;
+        case MessageKind::Information:
+            return {&Look().information, MB_ICONINFORMATION};
+        case MessageKind::Warning:
+            return {&Look().warning, MB_ICONWARNING};
+        case MessageKind::Error:
+            return {&Look().error, MB_ICONERROR};
+        case MessageKind::Question:
+            return {&Look().confirm, MB_ICONQUESTION};
+        case MessageKind::Plain:
+            break;
     }
     return {nullptr, 0};
 }
 
 UINT ButtonsFlag(MessageButtons buttons) {
     switch (buttons) {
-        case MessageButtons::OkCancel: return MB_OKCANCEL;
-        case MessageButtons::YesNo: return MB_YESNO;
-        case MessageButtons::YesNoDefaultNo: return MB_YESNO | MB_DEFBUTTON2;
-        case MessageButtons::RetryCancel: return MB_RETRYCANCEL;
-        case MessageButtons::Ok: break;
+        case MessageButtons::OkCancel:
+            return MB_OKCANCEL;
+        case MessageButtons::YesNo:
+            return MB_YESNO;
+        case MessageButtons::YesNoDefaultNo:
+            return MB_YESNO | MB_DEFBUTTON2;
+        case MessageButtons::RetryCancel:
+            return MB_RETRYCANCEL;
+        case MessageButtons::Ok:
+            break;
     }
     return MB_OK;
 }
@@ -83,20 +99,35 @@ MessageSink& Sink() {
 
 }  // namespace
 
-void RedirectMessageBoxes(MessageSink sink) { Sink() = std::move(sink); }
-bool RedirectingMessageBoxes() { return static_cast<bool>(Sink()); }
+void SetMessageBoxLook(MessageBoxLook look) {
+    Look() = std::move(look);
+}
+
+void RedirectMessageBoxes(MessageSink sink) {
+    Sink() = std::move(sink);
+}
+bool RedirectingMessageBoxes() {
+    return static_cast<bool>(Sink());
+}
 
 MessageResult ShowMessageBox(const std::string& text, MessageKind kind, MessageButtons buttons) {
     if (Sink()) return Sink()(text, kind, buttons);
     const KindStyle style = StyleOf(kind);
-    const std::string caption = style.caption ? style.caption : App().Title();
-    switch (MessageBoxW(GetActiveWindow(), Wide(Utf8ForDisplay(Readable(text))).c_str(), Wide(caption).c_str(),
-                        style.icon | ButtonsFlag(buttons) | MB_TASKMODAL)) {
-        case IDCANCEL: return MessageResult::Cancel;
-        case IDYES: return MessageResult::Yes;
-        case IDNO: return MessageResult::No;
-        case IDRETRY: return MessageResult::Retry;
-        default: return MessageResult::Ok;
+    const std::string caption = style.caption ? *style.caption : App().Title();
+    const UINT direction = Look().rightToLeft ? MB_RTLREADING | MB_RIGHT : 0;
+    switch (MessageBoxW(GetActiveWindow(), Wide(Utf8ForDisplay(Readable(text))).c_str(),
+                        Wide(caption).c_str(),
+                        style.icon | ButtonsFlag(buttons) | direction | MB_TASKMODAL)) {
+        case IDCANCEL:
+            return MessageResult::Cancel;
+        case IDYES:
+            return MessageResult::Yes;
+        case IDNO:
+            return MessageResult::No;
+        case IDRETRY:
+            return MessageResult::Retry;
+        default:
+            return MessageResult::Ok;
     }
 }
 

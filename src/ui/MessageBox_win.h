@@ -16,9 +16,20 @@ enum class MessageResult { Ok, Cancel, Yes, No, Retry };
 MessageResult ShowMessageBox(const std::string& text, MessageKind kind,
                              MessageButtons buttons = MessageButtons::Ok);
 
+// How boxes speak from now on: the captions of the kinds, and whether they read right to left.
+struct MessageBoxLook {
+    std::string information = "Information";
+    std::string warning = "Warning";
+    std::string error = "Error";
+    std::string confirm = "Confirm";
+    bool rightToLeft = false;
+};
+void SetMessageBoxLook(MessageBoxLook look);
+
 // From now on every box goes to `sink` instead of the screen, which answers it: for a
 // run with no one at the keyboard.
-using MessageSink = std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
+using MessageSink =
+    std::function<MessageResult(const std::string& text, MessageKind kind, MessageButtons buttons)>;
 void RedirectMessageBoxes(MessageSink sink);
 bool RedirectingMessageBoxes();
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "package/WideText_win.h"
@@ -36,8 +38,8 @@ namespace {
 LRESULT CALLBACK ReadOnlyKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR) {
     if (message == WM_GETDLGCODE)
-        return (DefSubclassProc(window, message, wParam, lParam) |
-                DLGC_WANTARROWS) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return (DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS) &
+               ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -84,7 +86,22 @@ void RichEdit::SetBoldBlack() {
 }
 
 void RichEdit::SetAlignment(Alignment alignment) {
-    paragraph_.wAlignment = alignment == Alignment::Centre ? PFA_CENTER : PFA_LEFT;
+    const WORD start = rightToLeft_ ? PFA_RIGHT : PFA_LEFT;
+    paragraph_.wAlignment = alignment == Alignment::Centre ? PFA_CENTER : start;
+}
+
+void RichEdit::SetFace(std::wstring_view face) {
+    character_.dwMask |= CFM_FACE;
+    const size_t length = std::min(face.size(), std::size(character_.szFaceName) - 1);
+    face.copy(character_.szFaceName, length);
+    character_.szFaceName[length] = L'\0';
+}
+
+void RichEdit::SetRightToLeft() {
+    rightToLeft_ = true;
+    paragraph_.dwMask |= PFM_RTLPARA;
+    paragraph_.wEffects |= PFE_RTLPARA;
+    if (paragraph_.wAlignment == PFA_LEFT) paragraph_.wAlignment = PFA_RIGHT;
 }
 
 void RichEdit::SetIndent(int points) {

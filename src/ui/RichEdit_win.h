@@ -15,12 +15,14 @@ namespace kolvane {
 enum class Alignment { Left, Centre };
 
 class RichEdit : public Control {
-public:
+  public:
     // `framed` boxes get a sunken edge and a vertical scroll bar; the others blend into
     // their page. Every box is read-only.
     void Create(HWND parent, ControlId id, Bounds bounds, COLORREF background, bool framed = false);
     // Keeps the text's own formats: the box's font is not set again.
     void ApplyScale(UINT dpi, HFONT font) override;
+    // Its paragraphs read right to left instead, set with SetRightToLeft.
+    bool MirrorsWithLayout() const override { return false; }
 
     void SetFontSize(int points);
     void SetBoldBlack();
@@ -29,6 +31,10 @@ public:
     // its first line, both in points.
     void SetIndent(int points);
     void SetOffset(int points);
+    // The typeface of the text appended afterwards.
+    void SetFace(std::wstring_view face);
+    // Paragraphs appended afterwards read right to left, and what is left-aligned aligns right.
+    void SetRightToLeft();
 
     void Append(std::string_view text);
     void Clear();
@@ -43,6 +49,7 @@ public:
 
     CHARFORMAT2W character_{};
     PARAFORMAT2 paragraph_{};
+    bool rightToLeft_ = false;
 };
 
 }  // namespace kolvane

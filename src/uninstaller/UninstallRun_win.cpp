@@ -26,27 +26,27 @@ namespace {
 
 constexpr uint32_t kPauseAfterDeleting = 75;
 
-std::string RestartFinishesText(const std::vector<std::string>& queued) {
-    std::string text =
-        "Uninstall Successful.\r\n\r\nThese files are still in use and are deleted when "
-        "the computer restarts; restart it to finish:";
-    for (const std::string& file : queued) text += "\r\n" + file;
-    return text;
+std::string RestartFinishesText(const std::vector<std::string>& queued, const Texts& text) {
+    std::string message = text("uninstall.restart");
+    for (const std::string& file : queued) message += "\r\n" + file;
+    return message;
 }
 
-std::string FilesStayedText(int stayed) {
-    return std::to_string(stayed) + (stayed == 1 ? " file was" : " files were") +
-           " not deleted, as programs still use them. Close those programs and run the uninstaller again to "
-           "finish.";
+std::string FilesStayedText(int stayed, const Texts& text) {
+    return text(stayed == 1 ? "uninstall.stayed_one" : "uninstall.stayed_many",
+                {{"count", std::to_string(stayed)}});
 }
 
 }  // namespace
 
 void TFormInstall::RunUninstallation() {
-    for (Panel* page : {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6}) page->SetVisible(false);
-    const std::string question = "This program will uninstall Setup " + State.Product +
-                                 " from your hard drive.\r\nClick OK to continue.";
-    if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) != MessageResult::Ok) return;
+    for (Panel* page : {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6})
+        page->SetVisible(false);
+    const Texts text = Text();
+    const std::string question = text("uninstall.confirm", {{"product", State.Product}});
+    if (ShowMessageBox(question, MessageKind::Information, MessageButtons::OkCancel) !=
+        MessageResult::Ok)
+        return;
     // The installing page says it while the check of a large uninstaller still runs.
     Panel5.SetVisible(true);
     Panel5.BringToFront();
@@ -55,12 +55,10 @@ void TFormInstall::RunUninstallation() {
     const std::string folder = State.DriveRoot + State.DestFolder;
     // Names that could reach outside their folder are left alone, and said.
     for (const std::string& line : refusedFiles_)
-        ShowMessageBox(
-            "The file \"" + line + "\" was not removed: its name is not a plain file name.",
-            MessageKind::Warning);
+        ShowMessageBox(text("uninstall.not_plain", {{"file", line}}), MessageKind::Warning);
     // Links are looked for only while the program they start is still there.
     if (const std::optional<std::string> refusal = ShortcutRefusal(State.ShortCut)) {
-        ShowMessageBox("No link was removed: " + *refusal + ".", MessageKind::Warning);
+        ShowMessageBox(text("uninstall.no_link", {{"reason", *refusal}}), MessageKind::Warning);
     } else if (FileExists(folder + std::string(FileNamePart(State.ShortCut)))) {
         const std::string target = LinkTarget(folder, State.ShortCut);
         for (const char* folderKind : {"Programs", "Desktop", "Startup"})
@@ -69,16 +67,16 @@ void TFormInstall::RunUninstallation() {
     // The file type goes too, while its program is still there to tell it by.
     if (const std::optional<FileType> type = ProjectFileType(State, folder, Arguments.Scope());
         type && !RemoveFileType(*type, State.GUID, ExecutablePath())) {
-        ShowMessageBox("The file type \"" + State.Format +
-                           "\" could not be given back as it was before " + State.Product +
-                           " was installed.",
-                       MessageKind::Warning);
+        ShowMessageBox(
+            text("uninstall.type_kept", {{"type", State.Format}, {"product", State.Product}}),
+            MessageKind::Warning);
         failure_ = exit_codes::kRegistryFailure;
     }
     const ListBox& files = FormCreating->ListBox1;
     std::vector<std::string> listed;
     for (int i = 0; i < files.Count(); ++i) listed.push_back(files.Item(i));
-    CloseProgramsUsing(listed, folder, "of " + State.Product + " that must be deleted");
+    CloseProgramsUsing(listed, folder,
+                       text("message.programs_delete", {{"product", State.Product}}));
     // The queue for the next start is the machine's: an uninstall for the current user alone
     // leaves it alone, and so does one whose folder others may change by now.
     const std::optional<std::string> queueRefusal =
@@ -99,7 +97,7 @@ void TFormInstall::RunUninstallation() {
             queued.push_back(file);
         } else if (removal != Removal::Deleted) {
             ProgressBar1.SetPosition(position);
-            ShowMessageBox(file + " not deleted.", MessageKind::Plain);
+            ShowMessageBox(text("uninstall.not_deleted", {{"file", file}}), MessageKind::Plain);
             if (removal == Removal::Stayed) ++stayed;
         }
         position = std::min(position + 1, maximum);
@@ -109,10 +107,10 @@ void TFormInstall::RunUninstallation() {
     Delay(kPauseAfterDeleting);
     if (stayed > 0) {
         if (queueRefusal)
-            ShowMessageBox("No file was queued for deletion at the next restart. " + *queueRefusal,
+            ShowMessageBox(text("uninstall.no_queue", {{"reason", *queueRefusal}}),
                            MessageKind::Warning);
         // The entry and this uninstaller stay, so that a second run can finish the work.
-        ShowMessageBox(FilesStayedText(stayed), MessageKind::Plain);
+        ShowMessageBox(FilesStayedText(stayed, text), MessageKind::Plain);
         failure_ = exit_codes::kFilesLeft;
         Close();
         return;
@@ -122,25 +120,20 @@ void TFormInstall::RunUninstallation() {
     const std::string self = ExecutablePath();
     if (!RemoveUninstallEntry(Arguments.Scope(), State.GUID, self) &&
         HoldsUninstallEntry(Arguments.Scope(), State.GUID, self)) {
-        ShowMessageBox("The entry of " + State.Product +
-                           " in the list of installed programs could not be removed. Run the "
-                           "uninstaller again with an administrator's rights to finish.",
+        ShowMessageBox(text("uninstall.entry_kept", {{"product", State.Product}}),
                        MessageKind::Error);
         failure_ = exit_codes::kRegistryFailure;
         Close();
         return;
     }
     if (queued.empty()) {
-        ShowMessageBox("Uninstall Successful.", MessageKind::Plain);
+        ShowMessageBox(text("uninstall.success"), MessageKind::Plain);
     } else {
-        ShowMessageBox(RestartFinishesText(queued), MessageKind::Plain);
+        ShowMessageBox(RestartFinishesText(queued, text), MessageKind::Plain);
         failure_ = exit_codes::kRestartNeeded;
     }
     if (!StartDeleteBatch(ShareWithStartingCopy))
-        ShowMessageBox("The uninstaller \"" + self +
-                           "\" stays: it lies in a network folder, in which the command "
-                           "interpreter that would delete it cannot run. Delete it by hand.",
-                       MessageKind::Warning);
+        ShowMessageBox(text("uninstall.self_stays", {{"file", self}}), MessageKind::Warning);
     Close();
 }
 

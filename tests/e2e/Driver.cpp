@@ -611,12 +611,14 @@ void Screenshot(HWND window, const std::string& name) {
     WriteFileBytes(Setting("KOLVANE_SCREENSHOTS") + "\\" + name + ".bmp", bytes);
 }
 
-double ShareOfColour(HWND control, COLORREF colour) {
+double ShareOfColour(HWND control, COLORREF colour, double fromX, double toX) {
     const ScreenCapture capture(RepaintedFrame(control));
+    const int first = static_cast<int>(fromX * capture.width);
+    const int end = static_cast<int>(toX * capture.width);
     int matching = 0;
     for (int y = 0; y < capture.height; ++y)
-        for (int x = 0; x < capture.width; ++x) matching += capture.At(x, y) == colour;
-    const int pixels = capture.width * capture.height;
+        for (int x = first; x < end; ++x) matching += capture.At(x, y) == colour;
+    const int pixels = (end - first) * capture.height;
     return pixels > 0 ? static_cast<double>(matching) / pixels : 0;
 }
 

@@ -132,8 +132,9 @@ void Screenshot(HWND window, const std::string& name);
 // The share of a control's pixels that differ from the page colour: what a picture
 // drawn in it covers.
 double PictureCoverage(HWND control);
-// The share of a control's pixels in `colour`.
-double ShareOfColour(HWND control, COLORREF colour);
+// The share of a control's pixels in `colour`, among its columns from `fromX` to `toX`
+// (fractions of its width, as the screen shows it).
+double ShareOfColour(HWND control, COLORREF colour, double fromX = 0, double toX = 1);
 
 // The same place in the work folder, reached through a second drive letter.
 std::string OnSecondDrive(const std::string& path);

@@ -81,7 +81,8 @@ TEST(Entry, HoldsEveryValueAReinstallLeavesNoneOfTheOldAndItsQuietCommandRemoves
                        {"VersionMajor", Dword(2)},
                        {"VersionMinor", Dword(4)},
                        {"NoModify", Dword(1)},
-                       {"NoRepair", Dword(1)}};
+                       {"NoRepair", Dword(1)},
+                       {"Language", Dword(1033)}};
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kEntry), expected);
 
     // Another version without a publisher, a version number or a program to show.
@@ -95,7 +96,8 @@ TEST(Entry, HoldsEveryValueAReinstallLeavesNoneOfTheOldAndItsQuietCommandRemoves
                        {"EstimatedSize", Dword(KiBOf(dest, {"App.exe", "data.bin", "Uninstall0.exe"}))},
                        {"InstallDate", String(Today())},
                        {"NoModify", Dword(1)},
-                       {"NoRepair", Dword(1)}};
+                       {"NoRepair", Dword(1)},
+                       {"Language", Dword(1033)}};
     EXPECT_EQ(ReadTree(HKEY_LOCAL_MACHINE, kEntry), expected);
 
     // As a package manager runs it: the command exactly as the entry holds it.

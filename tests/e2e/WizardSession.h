@@ -19,6 +19,9 @@ struct Wizard {
         : process(program, arguments), window(process.WaitForWindow("TFormInstall")) {}
     explicit Wizard(const CommandLine& command)
         : process(command), window(process.WaitForWindow("TFormInstall")) {}
+    // The wizard of a process started some other way.
+    explicit Wizard(DWORD processId)
+        : process(processId), window(process.WaitForWindow("TFormInstall")) {}
 
     HWND operator[](WizardId id) const { return Control(window, id); }
     std::string Field(WizardId id) const { return Text(Control(window, id)); }

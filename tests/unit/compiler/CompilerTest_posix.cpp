@@ -280,6 +280,23 @@ TEST_F(Compiler, PicturesAndTheLicenseTravelOnlyWhenTheyNameFilesAsALoadPacksThe
                   "the license \"files\\missing.txt\" names no file; the setup carries none"}));
 }
 
+TEST_F(Compiler, ProjectLanguagesAndLicensesTravelInSectionsOfTheirOwn) {
+    std::string dutch = ReadAll(fs::path(KOLVANE_LANGUAGES_DIR) / "en.lang");
+    dutch.replace(dutch.find("@tag=en"), 7, "@tag=nl");
+    Put("project/files/nl.lang", dutch);
+    Put("project/files/voorwaarden.txt", "voorwaarden");
+    script.namedLines = {"Languages=nl,en", "LanguageFile=files\\nl.lang",
+                         "License.nl=files\\voorwaarden.txt"};
+    const std::vector<e2e::PackagedSection> sections = e2e::ReadPackage(ReadAll(Compile()));
+    const auto payloadOf = [&](std::string_view name) {
+        for (const auto& section : sections)
+            if (section.name == name) return section.payload;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(payloadOf("LANGUAGEFILE0"), dutch);
+    EXPECT_EQ(payloadOf("LICENSE.NL"), "voorwaarden");
+}
+
 TEST_F(Compiler, NewGuidWritesAGuidIntoAnEmptyGuidLineFirstAndKeepsItAfterwards) {
     script.guid = "";
     EXPECT_THROW(Compile(), CompileRefusal);
@@ -360,6 +377,34 @@ TEST_F(Compiler, EachRefusalLeavesEveryFileAsItWas) {
              t.options.output = (t.dir_ / "project/vc.exe").string();
          },
          "would replace a file that the setup is made of"},
+        {"language file no UTF-8",
+         [](Compiler& t) {
+             t.Put("project/files/nl.lang",
+                   "@tag=nl\n@langid=1043\n@name=Nederlands\nbutton.next=Volgende \xBB\n");
+             t.script.namedLines = {"LanguageFile=files\\nl.lang"};
+         },
+         "the language file \"files\\nl.lang\": line 4: the line is no UTF-8"},
+        {"language file lacking a key",
+         [](Compiler& t) {
+             t.Put("project/files/nl.lang", "@tag=nl\n@langid=1043\n@name=Nederlands\n");
+             t.script.namedLines = {"LanguageFile=files\\nl.lang"};
+         },
+         "the language file \"files\\nl.lang\": key \"caption.setup\": the key is missing"},
+        {"language file with other placeholders",
+         [](Compiler& t) {
+             std::string english = ReadAll(fs::path(KOLVANE_LANGUAGES_DIR) / "en.lang");
+             english.replace(english.find("@tag=en"), 7, "@tag=nl");
+             english.replace(english.find("Where should {product}"), 22, "Where should {produkt}");
+             t.Put("project/files/nl.lang", english);
+             t.script.namedLines = {"LanguageFile=files\\nl.lang"};
+         },
+         "key \"destination.question\": the placeholders differ from English ({product})"},
+        {"missing language file",
+         [](Compiler& t) { t.script.namedLines = {"LanguageFile=files\\gone.lang"}; },
+         "the language file \"files\\gone.lang\": cannot open"},
+        {"language neither built in nor given",
+         [](Compiler& t) { t.script.namedLines = {"Languages=en,xx"}; },
+         "the line \"Languages=en,xx\" names the language \"xx\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

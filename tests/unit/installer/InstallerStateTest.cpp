@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "EnglishTexts.h"
 #include "installer/InstallerState.h"
 #include "script/PathParts.h"
 #include "script/ProjectScript.h"
@@ -48,12 +49,24 @@ TEST(ScriptValues, TheSetupReadsEveryKeyOfABuilderScript) {
     EXPECT_EQ(state.GUID, "{01234567-89AB-CDEF-0123-456789ABCDEF}");
     EXPECT_EQ(state.Format, "*.Doc");
     EXPECT_EQ(state.Icon, "") << "the setup leaves the icon line alone";
+    EXPECT_TRUE(state.NamedLines.empty());
+}
+
+TEST(ScriptValues, NamedLinesAreThoseBehindTheLastFormatLine) {
+    std::vector<std::string> lines = BuilderScript();
+    lines.push_back("Languages=de,en");
+    lines.push_back("License.de=C:\\lizenz.txt");
+    InstallerState state;
+    ReadScriptValues(lines, ScriptReader::Installer, "E:\\setups", state);
+    EXPECT_EQ(state.NamedLines,
+              (std::vector<std::string>{"Languages=de,en", "License.de=C:\\lizenz.txt"}));
+    EXPECT_EQ(state.Format, "*.Doc");
 }
 
 TEST(ScriptValues, EachTestSeesTheLineAsTheEarlierOnesLeftIt) {
     InstallerState state;
-    ReadScriptValues({"start=1", "ShortCut=start=1", "desktop=1", "Product=A", "Product=B", "CountFiles=7",
-                      "Format=Version=2"},
+    ReadScriptValues({"start=1", "ShortCut=start=1", "desktop=1", "Product=A", "Product=B",
+                      "CountFiles=7", "Format=Version=2"},
                      ScriptReader::Installer, "C:\\", state);
     EXPECT_EQ(state.ShortCut, "start=1");
     // The line before the shortcut's has no file name yet; the shortcut line itself
@@ -69,7 +82,8 @@ TEST(ScriptValues, EachTestSeesTheLineAsTheEarlierOnesLeftIt) {
 TEST(ScriptValues, ADamagedCountStopsTheReadingWithTheReadersMessage) {
     InstallerState state;
     try {
-        ReadScriptValues({"Product=P", "CountFiles=x1", "Version=9"}, ScriptReader::Installer, "C:\\", state);
+        ReadScriptValues({"Product=P", "CountFiles=x1", "Version=9"}, ScriptReader::Installer,
+                         "C:\\", state);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "'x1' is not a valid integer value.");
@@ -109,8 +123,9 @@ TEST(ScriptValues, InstalledFilesFollowEveryCountAndStopAtTheScriptsEnd) {
     InstallerState state;
     ReadScriptValues({"Destination=ignored"}, ScriptReader::Uninstaller, "C:\\T", state);
     PlaceOnCurrentDrive("C:\\T", state);
-    const std::vector<std::string> lines = {"CountFiles=0", "x\\skipped", "CountFiles=1", "CountFiles=5",
-                                            "Folder=F", "CountFiles=9", "y\\last"};
+    const std::vector<std::string> lines = {"CountFiles=0", "x\\skipped", "CountFiles=1",
+                                            "CountFiles=5", "Folder=F",   "CountFiles=9",
+                                            "y\\last"};
     EXPECT_EQ(InstalledFiles(lines, state).files,
               (std::vector<std::string>{"C:\\T\\CountFiles=5", "C:\\T\\last"}));
 }
@@ -157,15 +172,23 @@ TEST(Destination, BrowsingAddsTheProjectAndDropsTheChosenDrive) {
 TEST(ReadySummary, ListsTheDestinationAndTheLinks) {
     InstallerState state;
     state.DesktopLine = "Desktop ShortCut = app.exe";
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\"),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", std::nullopt, EnglishTexts()),
               "Destination Location = C:\\P\\\r\n\r\n\r\nDesktop ShortCut = app.exe\r\n");
     // For whom, when the command line chose it.
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::CurrentUser),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::CurrentUser, EnglishTexts()),
               "Destination Location = C:\\P\\\r\nInstall For = Current User Only\r\n\r\n\r\n"
               "Desktop ShortCut = app.exe\r\n");
-    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::AllUsers),
+    EXPECT_EQ(ReadySummary(state, "C:\\P\\", InstallScope::AllUsers, EnglishTexts()),
               "Destination Location = C:\\P\\\r\nInstall For = All Users\r\n\r\n\r\nDesktop "
               "ShortCut = app.exe\r\n");
+    // Another language names the program as the line did, isolated where it reads right to left.
+    Language arabic = ParseLanguage(
+        "@tag=ar\n@langid=1025\n@name=x\n@direction=rtl\n"
+        "ready.desktop=D {file}\nready.destination=F {folder}\n");
+    state.DesktopLine = "Desktop ShortCut = a = b.exe";
+    EXPECT_EQ(
+        ReadySummary(state, "C:\\P\\", std::nullopt, Texts(arabic, BuiltInLanguages().English())),
+        "F \u2068C:\\P\\\u2069\r\n\r\n\r\nD \u2068a = b.exe\u2069\r\n");
 }
 
 TEST(Destination, ForTheCurrentUserAloneItIsTheProductsFolderInTheUsersPrograms) {
@@ -184,7 +207,8 @@ TEST(Destination, ForTheCurrentUserAloneItIsTheProductsFolderInTheUsersPrograms)
 }
 
 TEST(LinkTarget, PointsAtTheInstalledCopyInLowerCase) {
-    EXPECT_EQ(LinkTarget("C:\\Program Files\\Demo\\", "D:\\Build\\App.EXE"), "c:\\program files\\demo\\app.exe");
+    EXPECT_EQ(LinkTarget("C:\\Program Files\\Demo\\", "D:\\Build\\App.EXE"),
+              "c:\\program files\\demo\\app.exe");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "installer/DestinationFolder_win.h"
 #include "installer/PrerequisiteRun_win.h"
+#include "languages/LanguageCatalogue.h"
 #include "package/ExeMod.h"
 #include "script/PackageLayout.h"
 #include "support/RemoveTree_win.h"
@@ -76,7 +77,7 @@ class PrerequisiteRun : public ::testing::Test {
 
     std::vector<const PrerequisiteKind*> Install(InstallScope scope = InstallScope::AllUsers) {
         return InstallMissingPrerequisites(CarriedPrerequisites(kDeclared, system_), scope,
-                                           temporary_, system_, {});
+                                           temporary_, system_, english_, {});
     }
 
     // What the run left in the temporary folder: files and folders.
@@ -94,6 +95,8 @@ class PrerequisiteRun : public ::testing::Test {
     }
 
     std::string temporary_;
+    const LanguageCatalogue languages_ = LanguageCatalogue::BuiltIn();
+    const Texts english_{languages_.English(), languages_.English()};
     PrerequisiteSystem system_;
     RuntimeRecord record_;
     uint32_t exitCode_ = 0;

@@ -73,6 +73,15 @@ TEST(SetupArguments, ReadsTheSwitchesQuotedOrNotAndListsEverythingElse) {
     }
 }
 
+TEST(SetupArguments, TheLanguageSwitchTakesATagOrANumber) {
+    EXPECT_EQ(ParseSetupArguments("/LANG=de /S").language, "de");
+    EXPECT_EQ(ParseSetupArguments("/S \"/LANG=pt-BR\" /D=C:\\x").language, "pt-BR");
+    EXPECT_EQ(ParseSetupArguments("/LANG=ja /LANG=1031").language, "1031");
+    const SetupArguments lower = ParseSetupArguments("/lang=de");
+    EXPECT_FALSE(lower.language);
+    EXPECT_EQ(lower.unknown, std::vector<std::string>{"/lang=de"});
+}
+
 TEST(SetupArguments, ARelativeLogFileIsMadeAbsoluteAgainstTheStartFolder) {
     struct Case {
         std::string arguments;

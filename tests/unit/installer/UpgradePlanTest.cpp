@@ -1,14 +1,15 @@
 // A setup over an earlier installation: what kind of run it is, for whom, and what of the
 // earlier version it removes.
-#include "installer/UpgradePlan.h"
-
 #include <gtest/gtest.h>
+
+#include "EnglishTexts.h"
+#include "installer/UpgradePlan.h"
 
 namespace kolvane {
 namespace {
 
 EarlierInstallation Installed(InstallScope scope, const std::string& version) {
-    return {scope, "C:\\Apps\\Demo\\", "C:\\Apps\\Demo\\Uninstall0.exe", version};
+    return {scope, "C:\\Apps\\Demo\\", "C:\\Apps\\Demo\\Uninstall0.exe", version, std::nullopt};
 }
 
 TEST(UpgradePlan, TheKindOfRunFollowsTheVersions) {
@@ -31,7 +32,7 @@ TEST(UpgradePlan, TheKindOfRunFollowsTheVersions) {
         if (c.installed) installed = Installed(InstallScope::AllUsers, *c.installed);
         const RunKind kind = KindOfRun(installed, c.version);
         EXPECT_EQ(kind, c.kind) << c.installed.value_or("none") << " then " << c.version;
-        EXPECT_EQ(EarlierInstallationLine(kind, installed, c.version), c.line);
+        EXPECT_EQ(EarlierInstallationLine(kind, installed, c.version, EnglishTexts()), c.line);
     }
 }
 
@@ -48,15 +49,31 @@ TEST(UpgradePlan, WithoutASwitchTheOnlyEarlierInstallationsScopeIsFollowed) {
     } cases[] = {
         {"nothing found", std::nullopt, {}, InstallScope::AllUsers, std::nullopt, std::nullopt},
         {"for all users", std::nullopt, {machine}, InstallScope::AllUsers, "1.0", std::nullopt},
-        {"for the user alone", std::nullopt, {user}, InstallScope::CurrentUser, "1.1",
+        {"for the user alone",
+         std::nullopt,
+         {user},
+         InstallScope::CurrentUser,
+         "1.1",
          std::nullopt},
         {"both", std::nullopt, {machine, user}, InstallScope::AllUsers, "1.0", "1.1"},
-        {"all users asked, the user's found", InstallScope::AllUsers, {user},
-         InstallScope::AllUsers, std::nullopt, "1.1"},
-        {"the user asked, the machine's found", InstallScope::CurrentUser, {machine},
-         InstallScope::CurrentUser, std::nullopt, "1.0"},
-        {"the user asked, both found", InstallScope::CurrentUser, {machine, user},
-         InstallScope::CurrentUser, "1.1", "1.0"},
+        {"all users asked, the user's found",
+         InstallScope::AllUsers,
+         {user},
+         InstallScope::AllUsers,
+         std::nullopt,
+         "1.1"},
+        {"the user asked, the machine's found",
+         InstallScope::CurrentUser,
+         {machine},
+         InstallScope::CurrentUser,
+         std::nullopt,
+         "1.0"},
+        {"the user asked, both found",
+         InstallScope::CurrentUser,
+         {machine, user},
+         InstallScope::CurrentUser,
+         "1.1",
+         "1.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,8 +91,8 @@ TEST(UpgradePlan, LeftoversAreTheEarlierFilesTheNewVersionDoesNotWrite) {
                                               "C:\\D\\B.TXT"};
     const std::vector<std::string> next = {"C:\\D\\A.TXT", "C:\\D\\c.txt", "C:\\D\\app.exe"};
     EXPECT_EQ(LeftoverFiles(earlier, next), std::vector<std::string>{"C:\\D\\b.txt"});
-    EXPECT_EQ(LeftoverFiles(earlier, {}), (std::vector<std::string>{
-                                              "C:\\D\\a.txt", "C:\\D\\b.txt", "C:\\D\\App.exe"}));
+    EXPECT_EQ(LeftoverFiles(earlier, {}),
+              (std::vector<std::string>{"C:\\D\\a.txt", "C:\\D\\b.txt", "C:\\D\\App.exe"}));
     EXPECT_EQ(LeftoverFiles({}, next), std::vector<std::string>{});
 }
 
