@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "installer/DestinationFolder.h"
+#include "script/NamedLines.h"
 #include "script/PathParts.h"
 #include "script/ProjectScript.h"
 
@@ -63,11 +64,7 @@ void ReadScriptValues(const std::vector<std::string>& lines, ScriptReader reader
         if (TakeKey(line, k::kGuid)) state.GUID = line;
         if (TakeKey(line, k::kFormat)) state.Format = line;
     }
-    const auto lastFormat = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
-        return line.starts_with(k::kFormat);
-    });
-    state.NamedLines.assign(lastFormat.base(), lines.end());
-    if (lastFormat == lines.rend()) state.NamedLines.clear();
+    state.NamedLines = NamedLinesOf(lines);
 }
 
 void PlaceOnCurrentDrive(std::string_view currentFolder, InstallerState& state,

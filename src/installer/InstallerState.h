@@ -30,7 +30,7 @@ struct InstallerState {
     std::string Icon;
     std::string LicenseText;
     int CountFiles = 0;
-    // The named lines behind the last "Format=" line (script/NamedLines.h).
+    // The named lines behind the "Format=" line (NamedLinesOf, script/NamedLines.h).
     std::vector<std::string> NamedLines;
 };
 

@@ -268,8 +268,6 @@ class TFormInstall : public Form {
     std::unique_ptr<RestartManager> restartManager_;
     bool restartThroughRestartManager_ = false;
     IntegrityCheck integrity_;
-    // The script's named lines, which declare the prerequisites.
-    std::vector<std::string> namedLines_;
     PrerequisiteSystem prerequisiteSystem_ = WindowsPrerequisiteSystem();
     // Set once a prerequisite's redistributable asked for a restart to finish.
     bool restartNeeded_ = false;

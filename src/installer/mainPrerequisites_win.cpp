@@ -16,11 +16,11 @@ int TFormInstall::WizardExitCode() const {
 }
 
 std::string TFormInstall::PrerequisiteLines() const {
-    if (namedLines_.empty()) return {};
+    if (State.NamedLines.empty()) return {};
     std::string lines;
     try {
         for (const CarriedPrerequisite& prerequisite :
-             CarriedPrerequisites(namedLines_, prerequisiteSystem_))
+             CarriedPrerequisites(State.NamedLines, prerequisiteSystem_))
             if (prerequisite.state != RuntimeState::Present)
                 lines += "\r\n" + texts::ReadyLine(Text(), prerequisite.kind->title) + " " +
                          FileVersionText(prerequisite.version);
@@ -31,7 +31,7 @@ std::string TFormInstall::PrerequisiteLines() const {
 }
 
 void TFormInstall::InstallPrerequisites() {
-    if (namedLines_.empty()) return;
+    if (State.NamedLines.empty()) return;
     const std::string status = RichEditInstall1.Line(kStatusLine);
     const PrerequisiteReport report{[this](const std::string& text) {
                                         RichEditInstall1.ReplaceLine(kStatusLine, text);
@@ -42,7 +42,7 @@ void TFormInstall::InstallPrerequisites() {
                                                     text);
                                     }};
     const std::vector<CarriedPrerequisite> carried =
-        CarriedPrerequisites(namedLines_, prerequisiteSystem_);
+        CarriedPrerequisites(State.NamedLines, prerequisiteSystem_);
     try {
         for (const PrerequisiteKind* kind : InstallMissingPrerequisites(
                  carried, Arguments.Scope(), TemporaryFolder(), prerequisiteSystem_, Text(),

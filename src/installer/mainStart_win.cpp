@@ -14,7 +14,6 @@
 #include "package/PlatformError_win.h"
 #include "package/Role.h"
 #include "package/WideFiles_win.h"
-#include "script/NamedLines.h"
 #include "script/PackageLayout.h"
 #include "script/PathParts.h"
 #include "script/ScriptText.h"
@@ -157,9 +156,7 @@ void TFormInstall::ShowProductInCaption(const std::string& key) {
 
 void TFormInstall::PrepareInstaller() {
     if (!Arguments.silent) Show();
-    const std::vector<std::string> script = ReadProject(ScriptReader::Installer);
-    if (script.empty()) return;
-    namedLines_ = NamedLinesOf(script);
+    if (ReadProject(ScriptReader::Installer).empty()) return;
     FindEarlierInstallation();
     ChooseProjectLanguage(earlier_ ? earlier_->language : std::nullopt);
     LoadPicture('0', State.BigImageExt, {&ImageInstall, &ImageFinal});
