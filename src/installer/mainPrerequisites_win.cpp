@@ -44,9 +44,9 @@ void TFormInstall::InstallPrerequisites() {
     const std::vector<CarriedPrerequisite> carried =
         CarriedPrerequisites(State.NamedLines, prerequisiteSystem_);
     try {
-        for (const PrerequisiteKind* kind : InstallMissingPrerequisites(
-                 carried, Arguments.Scope(), TemporaryFolder(), prerequisiteSystem_, Text(),
-                 report)) {
+        for (const PrerequisiteKind* kind :
+             InstallMissingPrerequisites(carried, Arguments.Scope(), TemporaryFolder(),
+                                         prerequisiteSystem_, Text(), report)) {
             RichEditFinal.Append("\r\n\r\n" + texts::RestartNeeded(Text(), kind->title));
             report.note(texts::RestartNeeded(Text(), kind->title));
             restartNeeded_ = true;
